@@ -1,0 +1,20 @@
+// The working string: narrow text in the process's ANSI code page. These
+// are the only conversions between it and automation strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/bstr.h"
+
+namespace qiv {
+
+// A null BSTR gives the empty string; the text ends at its first NUL.
+// Characters the code page cannot hold become its default character.
+// Throws std::bad_alloc when memory runs out.
+std::string ToWorkingString(BSTR text);
+
+// Throws std::bad_alloc when memory runs out; never returns a null string.
+Bstr ToBstr(std::string_view text);
+
+}  // namespace qiv

@@ -1,0 +1,4 @@
+// Stand-in for the platform header of the same name.
+#pragma once
+#include "windows.h"
+#include "standin/msxml_types.h"

@@ -1,0 +1,3 @@
+// Stand-in for the platform header of the same name.
+#pragma once
+#include "windows.h"

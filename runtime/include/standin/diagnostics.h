@@ -1,0 +1,49 @@
+// Stand-in only: counts of live runtime objects and fault injection, for
+// tests. Not part of the platform's surface; Windows has nothing like it.
+#pragma once
+
+#include "base_types.h"
+
+enum StandinObjectKind {
+    STANDIN_OBJECT_BSTR = 0,
+    STANDIN_OBJECT_SAFEARRAY,
+    STANDIN_OBJECT_STREAM,
+    STANDIN_OBJECT_GLOBAL_MEMORY,
+    STANDIN_OBJECT_XML_DOCUMENT,
+    STANDIN_OBJECT_XML_NODE,
+    STANDIN_OBJECT_XML_COLLECTION,
+    STANDIN_OBJECT_TYPELIB,
+    STANDIN_OBJECT_TYPEINFO,
+    STANDIN_OBJECT_REGISTRY_KEY,
+    STANDIN_OBJECT_KIND_COUNT
+};
+
+enum StandinFaultPoint {
+    STANDIN_FAULT_ALLOCATION = 0,  // SysAlloc*, SAFEARRAY, streams, global memory, XML nodes
+    STANDIN_FAULT_FILE_CREATE,     // CreateFileA
+    STANDIN_FAULT_FILE_WRITE,      // WriteFile, FlushFileBuffers
+    STANDIN_FAULT_FILE_RENAME,     // MoveFileExA, ReplaceFileA
+    STANDIN_FAULT_REGISTRY_WRITE,  // RegCreateKeyExA, RegSetValueExA, RegDeleteKeyA
+    STANDIN_FAULT_POINT_COUNT
+};
+
+extern "C" {
+// Live objects of one kind created by the stand-in and not yet freed.
+LONG StandinLiveObjects(int kind);
+// Sum over every kind.
+LONG StandinLiveObjectsTotal();
+// Runtime-internal bookkeeping: +1 on creation, -1 on destruction.
+void StandinTrackObject(int kind, LONG delta);
+
+// Arms a fault: the n-th call (1-based) that passes the point from now on
+// fails, and, when persistent is true, every later one too. n <= 0 disarms.
+void StandinArmFault(int point, LONG n, BOOL persistent);
+// Disarms every fault point.
+void StandinDisarmAllFaults();
+// Calls that passed the point since it was last armed or disarmed.
+LONG StandinFaultPointCalls(int point);
+// Faults that fired at the point since it was last armed.
+LONG StandinFaultsInjected(int point);
+// Runtime-internal: true when the current pass of the point must fail.
+BOOL StandinShouldFail(int point);
+}
