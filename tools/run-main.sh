@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds, and runs the guided tour
+# of the component through the command-line host.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/tools/install-deps.sh" linux
+"$root/tools/build-linux.sh" "$root/build"
+exec "$root/build/qivxml" demo

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, then builds and runs the plain Linux
+# build, the sanitizer builds, the Windows build under Wine, and the bounded
+# fuzzing runs. Stops at the first failing stage.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+
+stage() { echo; echo "=== $* ==="; }
+
+stage "dependencies"
+"$root/tools/install-deps.sh" linux windows bench fuzz
+
+stage "Linux build and tests"
+"$root/tools/build-linux.sh" "$root/build"
+(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+stage "Linux build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+"$root/tools/build-linux.sh" "$root/build/asan" -DQIV_SANITIZE=ON
+(cd "$root/build/asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
+
+for extra in "$root"/tools/tests.d/*.sh; do
+  [[ -e "$extra" ]] || continue
+  stage "$(basename "$extra" .sh)"
+  bash "$extra"
+done
+
+stage "all stages passed"
