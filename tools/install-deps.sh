@@ -23,16 +23,22 @@ for package in "${wanted[@]}"; do
     missing+=("$package")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-line="apt-get install -y --no-install-recommends ${missing[*]}"
-if [[ $(id -u) -ne 0 ]]; then
-  echo "install-deps: missing packages; run as root:" >&2
-  echo "  apt-get update && $line" >&2
-  exit 1
+if [[ ${#missing[@]} -gt 0 ]]; then
+  line="apt-get install -y --no-install-recommends ${missing[*]}"
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "install-deps: missing packages; run as root:" >&2
+    echo "  apt-get update && $line" >&2
+    exit 1
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086
+  $line
 fi
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-# shellcheck disable=SC2086
-$line
+
+# Debian has no mingw build of expat: the Windows build compiles it from
+# Debian's source package, fetched into build/windows/deps.
+if [[ " ${*:-linux} " == *" windows "* ]]; then
+  "$(dirname "$0")/fetch-expat-source.sh"
+fi
