@@ -22,7 +22,7 @@ QIV_DECLARE_INTERFACE_ID(IQivXml, IID_IQivXml);
 QIV_DECLARE_INTERFACE_ID(IQivXml2, IID_IQivXml2);
 }  // namespace qiv
 
-class CQivXml : public IQivXml2 {
+class CQivXml final : public IQivXml2 {
 public:
     CQivXml() noexcept;
     CQivXml(const CQivXml&) = delete;

@@ -1,0 +1,169 @@
+// The whole document in and out of the object: as XML text, as a file, back
+// to the initial text, and as the document component itself.
+#include <climits>
+#include <string>
+
+#include "object/atomic_file_save.h"
+#include "object/qiv_xml.h"
+#include "platform/error_boundary.h"
+#include "platform/working_string.h"
+
+namespace {
+
+constexpr char kRootEndTag[] = "</DOCUMENT>";
+constexpr size_t kRootEndTagLength = sizeof(kRootEndTag) - 1;
+// What GetXml puts behind the root's end tag in place of whatever followed it.
+constexpr char kXmlTrailer[] = "  ";
+constexpr char kFileUrlScheme[] = "file://";
+
+// Each load and save gets a fresh stream that owns and frees its block.
+HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
+{
+    return CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
+}
+
+// The text up to and including the root's end tag, then the trailer. The
+// last end tag in the text is the root's own: a child element named DOCUMENT
+// closes before it.
+std::string CutAfterRootEndTag(const std::string& text)
+{
+    size_t position = text.rfind(kRootEndTag);
+    if (position == std::string::npos) return text;
+    return text.substr(0, position + kRootEndTagLength) + kXmlTrailer;
+}
+
+// Decodes a global memory block of narrow text into a new BSTR: E_OUTOFMEMORY
+// when the buffer cannot be had, E_FAIL when the decoding produces nothing.
+HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded) noexcept
+{
+    if (size > static_cast<SIZE_T>(INT_MAX - 1)) return E_OUTOFMEMORY;
+    int byteCount = static_cast<int>(size);
+    qiv::Bstr buffer = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(byteCount)));
+    if (buffer.IsNull()) return E_OUTOFMEMORY;
+
+    int produced = 0;
+    if (byteCount > 0) {
+        if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
+            produced = MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
+            GlobalUnlock(block);
+        }
+    }
+    if (produced <= 0) return E_FAIL;
+    // Only what the decoding produced is text; the rest of the buffer is not.
+    buffer.Get()[produced] = 0;
+    decoded = std::move(buffer);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CQivXml::LoadXml(BSTR xml)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        qiv::ComPtr<IPersistStreamInit> persist;
+        HRESULT hr = m_document.As(persist);
+        if (FAILED(hr)) return hr;
+
+        qiv::ComPtr<IStream> stream;
+        hr = MakeMemoryStream(stream);
+        if (FAILED(hr)) return hr;
+
+        std::string text = qiv::ToWorkingString(xml);
+        // The byte count written is not examined: a memory stream writes all
+        // or fails.
+        hr = stream->Write(text.data(), static_cast<ULONG>(text.size()), nullptr);
+        if (SUCCEEDED(hr)) {
+            LARGE_INTEGER start{};
+            hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+        }
+        if (SUCCEEDED(hr)) hr = persist->Load(stream.Get());
+        return hr;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        if (!xml) return E_POINTER;
+
+        qiv::ComPtr<IPersistStreamInit> persist;
+        HRESULT hr = m_document.As(persist);
+        if (FAILED(hr)) return hr;
+
+        qiv::ComPtr<IStream> stream;
+        hr = MakeMemoryStream(stream);
+        if (FAILED(hr)) return hr;
+
+        hr = persist->Save(stream.Get(), TRUE);
+        if (FAILED(hr)) return hr;
+
+        HGLOBAL block = nullptr;
+        hr = GetHGlobalFromStream(stream.Get(), &block);
+        if (FAILED(hr)) return hr;
+
+        qiv::Bstr decoded;
+        hr = DecodeBlock(block, GlobalSize(block), decoded);
+        if (FAILED(hr)) return hr;
+
+        // Exhausted memory while shaping the text is this method's
+        // unexpected failure, not the caller's allocation problem.
+        try {
+            std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()));
+            *xml = qiv::ToBstr(result).Detach();
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE CQivXml::Reset()
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        qiv::Bstr templateText = qiv::ToBstr(m_templateXml);
+        IQivXml2* self = this;
+        return self->LoadXml(templateText.Get());
+    });
+}
+
+HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        if (!m_document) return E_FAIL;
+        // The name follows the scheme as it stands: nothing is escaped and
+        // back-slashes stay, as the component's URL loading expects.
+        qiv::Bstr url = qiv::ToBstr(kFileUrlScheme + qiv::ToWorkingString(fileName));
+        return m_document->put_URL(url.Get());
+    });
+}
+
+HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        qiv::Bstr text;
+        IQivXml2* self = this;
+        HRESULT hr = self->GetXml(text.Put());
+        if (FAILED(hr)) return hr;
+
+        // Callers learn only that the file was not written; the previous
+        // file under the name is then untouched.
+        try {
+            std::string contents = qiv::ToWorkingString(text.Get());
+            std::string name = qiv::ToWorkingString(fileName);
+            text.Reset();
+            return qiv::ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
+        } catch (...) {
+            return E_UNEXPECTED;
+        }
+    });
+}
+
+HRESULT STDMETHODCALLTYPE CQivXml::GetDocument(IUnknown** document)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        if (!document) return E_POINTER;
+        *document = nullptr;
+        if (!m_document) return E_FAIL;
+        return m_document->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(document));
+    });
+}

@@ -1,0 +1,75 @@
+// The class object that makes the component's objects. Factories are not
+// shared or cached and do not count in g_lockCount: a client that keeps one
+// between calls keeps the module loaded with LockServer.
+#pragma once
+
+#include <new>
+
+#include "object/module_state.h"
+#include "object/reference_count.h"
+#include "platform/error_boundary.h"
+
+template <class T>
+class CQIVClassFactoryTemplate final : public IClassFactory {
+public:
+    CQIVClassFactoryTemplate() noexcept = default;
+    CQIVClassFactoryTemplate(const CQIVClassFactoryTemplate&) = delete;
+    CQIVClassFactoryTemplate& operator=(const CQIVClassFactoryTemplate&) = delete;
+    // Public so that DllGetClassObject can discard a factory that was never
+    // handed out (its count is still 0) without going through Release.
+    ~CQIVClassFactoryTemplate() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        return qiv::CallNoThrow([&]() -> HRESULT {
+            if (!ppvObject) return E_POINTER;
+            *ppvObject = nullptr;
+            if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+                IClassFactory* self = this;
+                *ppvObject = self;
+                self->AddRef();
+                return S_OK;
+            }
+            return E_NOINTERFACE;
+        });
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override { return qiv::AddReference(&m_refCount); }
+
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG remaining = qiv::DropReference(&m_refCount);
+        if (remaining == 0) delete this;
+        return remaining;
+    }
+
+    // The object is never aggregated: a call with an outer object is served
+    // like one without.
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* /*pUnkOuter*/, REFIID riid, void** ppvObject) override
+    {
+        return qiv::CallNoThrow([&]() -> HRESULT {
+            if (!ppvObject) return E_POINTER;
+            *ppvObject = nullptr;
+            T* object = new (std::nothrow) T();
+            if (!object) return E_OUTOFMEMORY;
+            // A half-made object has count 0 and was never handed out, so it
+            // is destroyed directly; its destructor gives back its lock.
+            HRESULT hr = object->Initialize();
+            if (SUCCEEDED(hr)) hr = object->QueryInterface(riid, ppvObject);
+            if (FAILED(hr)) delete object;
+            return hr;
+        });
+    }
+
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override
+    {
+        if (fLock)
+            InterlockedIncrement(&g_lockCount);
+        else
+            InterlockedDecrement(&g_lockCount);
+        return S_OK;
+    }
+
+private:
+    LONG volatile m_refCount = 0;
+};
