@@ -1,0 +1,408 @@
+// Bulk transfer between typed one-dimensional arrays and runs of an
+// existing array's items. The setters format the caller's whole run first
+// and only then touch the document; the getters read the items' texts and
+// convert them into a new array that the caller owns.
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "object/item_name.h"
+#include "object/pass_status.h"
+#include "object/qiv_xml.h"
+#include "platform/error_boundary.h"
+#include "platform/variant.h"
+#include "platform/working_string.h"
+
+namespace {
+
+// The attribute that marks base64 text; a plain string write removes it so
+// that the scalar string getter does not decode what was written here.
+constexpr char kEncodedMarker[] = "ENCODED";
+
+// "%g" and "%d" as the C locale writes them, whatever the process locale:
+// to_chars in the general format with precision 6 is "%g" by definition.
+std::string FormatInteger(LONG value)
+{
+    char text[16];
+    std::to_chars_result done = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, done.ptr);
+}
+
+std::string FormatReal(double value)
+{
+    char text[32];
+    std::to_chars_result done = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    if (done.ec != std::errc()) throw std::bad_alloc();
+    return std::string(text, done.ptr);
+}
+
+bool FitsLong(std::int64_t value) noexcept
+{
+    return value >= LONG_MIN && value <= LONG_MAX;
+}
+
+// The array's storage must match the type its VARIANT claims: a fetch
+// copies whole elements into a variable of the claimed type, and a string
+// element taken from an array of numbers would be a wild pointer.
+bool StorageMatches(SAFEARRAY* array, VARTYPE elementType, UINT elementSize) noexcept
+{
+    if (SafeArrayGetElemsize(array) != elementSize) return false;
+    if (elementType != VT_BSTR) return true;
+    VARTYPE stored = VT_EMPTY;
+    return FAILED(SafeArrayGetVartype(array, &stored)) || stored == VT_BSTR;
+}
+
+template <class Value>
+HRESULT FetchElement(SAFEARRAY* array, VARTYPE elementType, LONG index, Value& value) noexcept
+{
+    if (!StorageMatches(array, elementType, sizeof(Value))) return E_FAIL;
+    return SafeArrayGetElement(array, &index, &value);
+}
+
+HRESULT FormatElement(SAFEARRAY* array, VARTYPE elementType, LONG index, std::string& text)
+{
+    switch (elementType) {
+    case VT_I2: {
+        SHORT value = 0;
+        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
+        text = FormatInteger(value);
+        return S_OK;
+    }
+    case VT_I4: {
+        LONG value = 0;
+        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
+        text = FormatInteger(value);
+        return S_OK;
+    }
+    case VT_R4: {
+        FLOAT value = 0;
+        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
+        text = FormatReal(value);
+        return S_OK;
+    }
+    case VT_R8: {
+        DOUBLE value = 0;
+        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
+        text = FormatReal(value);
+        return S_OK;
+    }
+    case VT_BSTR: {
+        qiv::Bstr value;
+        if (FAILED(FetchElement(array, elementType, index, *value.Put()))) return E_FAIL;
+        text = qiv::ToWorkingString(value.Get());
+        return S_OK;
+    }
+    default:
+        return E_FAIL;
+    }
+}
+
+// Finds the items of one array element by number, as the child lookup
+// does: first match in document order, without regard to case.
+class ItemLookup {
+public:
+    ItemLookup(CQivXml& object, IXMLElement* array) noexcept : m_object(object), m_array(array) {}
+
+    HRESULT Find(LONG number, qiv::ComPtr<IXMLElement>& item)
+    {
+        return m_object.FindChildElement(m_array, qiv::ItemName(number), item.Put(), false);
+    }
+
+private:
+    CQivXml& m_object;
+    IXMLElement* m_array;
+};
+
+// The array element named by a bulk call, found below the root without
+// being created. A success without an element means it is not there.
+HRESULT FindArrayElement(CQivXml& object, BSTR path, qiv::ComPtr<IXMLElement>& array)
+{
+    HRESULT status = object.FindChildElement(nullptr, qiv::ToWorkingString(path), array.Put(), false);
+    if (SUCCEEDED(status) && !array) return E_FAIL;
+    return status;
+}
+
+HRESULT CountOf(CQivXml& object, BSTR path, LONG& count)
+{
+    // Through the method table, as the object answers its clients.
+    return static_cast<IQivXml2&>(object).GetCount(path, &count);
+}
+
+// Writes list entries 0 to count-1 into the items firstItem onwards. With
+// an attribute name, each item written also loses that attribute.
+HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list,
+                 BSTR attributeToRemove)
+{
+    if (count < 0 || list.size() < static_cast<size_t>(count)) return E_INVALIDARG;
+
+    LONG itemCount = 0;
+    HRESULT status = CountOf(object, path, itemCount);
+    if (FAILED(status)) return status;
+    if (static_cast<std::int64_t>(firstItem) + count > itemCount) return E_FAIL;
+
+    qiv::ComPtr<IXMLElement> array;
+    status = FindArrayElement(object, path, array);
+    if (FAILED(status)) return status;
+
+    // firstItem + i stays below firstItem + count <= itemCount: no overflow.
+    ItemLookup items(object, array.Get());
+    qiv::PassStatus loop(status);
+    for (LONG i = 0; i < count; ++i) {
+        qiv::ComPtr<IXMLElement> item;
+        HRESULT pass = items.Find(firstItem + i, item);
+        if (FAILED(pass) || !item) {
+            loop.Record(pass);
+            continue;
+        }
+        pass = object.WriteElementText(item.Get(), list[static_cast<size_t>(i)]);
+        if (SUCCEEDED(pass) && attributeToRemove) {
+            HRESULT removed = item->removeAttribute(attributeToRemove);
+            if (FAILED(removed)) pass = removed;
+        }
+        loop.Record(pass);
+    }
+    return loop.Result();
+}
+
+// Owns a new SAFEARRAY until it is handed to the caller; closes its data
+// first when it was opened.
+class NewArray {
+public:
+    explicit NewArray(SAFEARRAY* array) noexcept : m_array(array) {}
+    NewArray(const NewArray&) = delete;
+    NewArray& operator=(const NewArray&) = delete;
+    ~NewArray()
+    {
+        if (!m_array) return;
+        if (m_data) SafeArrayUnaccessData(m_array);
+        SafeArrayDestroy(m_array);
+    }
+
+    HRESULT Access(void** data) noexcept
+    {
+        HRESULT status = SafeArrayAccessData(m_array, data);
+        if (SUCCEEDED(status) && (!m_array || !*data)) status = E_OUTOFMEMORY;
+        if (SUCCEEDED(status)) m_data = *data;
+        return status;
+    }
+
+    HRESULT Unaccess() noexcept
+    {
+        m_data = nullptr;
+        return SafeArrayUnaccessData(m_array);
+    }
+
+    SAFEARRAY* Detach() noexcept { return std::exchange(m_array, nullptr); }
+
+private:
+    SAFEARRAY* m_array;
+    void* m_data = nullptr;
+};
+
+// The five kinds: the array element type and how a getter turns an item's
+// text into an element.
+struct StringKind {
+    static constexpr VARTYPE kElementType = VT_BSTR;
+    static constexpr bool kClearsEncodedMarker = true;
+    static HRESULT Store(void* data, LONG index, const std::string& text)
+    {
+        static_cast<BSTR*>(data)[index] = qiv::ToBstr(text).Detach();
+        return S_OK;
+    }
+};
+
+template <VARTYPE ElementType, class Element, Element VARIANT::*Field>
+struct NumberKind {
+    static constexpr VARTYPE kElementType = ElementType;
+    static constexpr bool kClearsEncodedMarker = false;
+    static HRESULT Store(void* data, LONG index, const std::string& text)
+    {
+        qiv::Variant value = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
+        HRESULT status = VariantChangeType(value.Get(), value.Get(), 0, ElementType);
+        if (FAILED(status)) return status;
+        static_cast<Element*>(data)[index] = (*value).*Field;
+        return status;
+    }
+};
+
+using ShortKind = NumberKind<VT_I2, SHORT, &VARIANT::iVal>;
+using LongKind = NumberKind<VT_I4, LONG, &VARIANT::lVal>;
+using FloatKind = NumberKind<VT_R4, FLOAT, &VARIANT::fltVal>;
+using DoubleKind = NumberKind<VT_R8, DOUBLE, &VARIANT::dblVal>;
+
+template <class Kind>
+HRESULT SetArray(CQivXml& object, BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values)
+{
+    // All sixteen bits: by-reference arrays and arrays of VARIANTs are refused.
+    if (values.vt != (VT_ARRAY | Kind::kElementType)) return E_INVALIDARG;
+    if (count < 0) return E_INVALIDARG;
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        std::vector<std::string> list;
+        HRESULT status = CQivXml::ArrayToStrings(sourceOffset, count, values, list);
+        if (FAILED(status)) return status;
+        if constexpr (Kind::kClearsEncodedMarker) {
+            qiv::Bstr marker = qiv::ToBstr(kEncodedMarker);
+            return WriteRun(object, path, firstItem, count, list, marker.Get());
+        } else {
+            return object.WriteValueRange(path, firstItem, count, list);
+        }
+    });
+}
+
+template <class Kind>
+HRESULT GetArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, VARIANT* values)
+{
+    if (!values) return E_INVALIDARG;
+    HRESULT status = VariantClear(values);
+    if (FAILED(status)) return status;
+    if (count < 0) return E_INVALIDARG;
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        std::vector<std::string> list;
+        HRESULT read = object.ReadValueRange(path, firstItem, count, list);
+        if (FAILED(read)) return read;
+
+        NewArray array(SafeArrayCreateVector(Kind::kElementType, 0, static_cast<ULONG>(count)));
+        void* data = nullptr;
+        HRESULT made = array.Access(&data);
+        if (FAILED(made)) return made;
+        for (LONG i = 0; i < count; ++i) {
+            HRESULT stored = Kind::Store(data, i, list[static_cast<size_t>(i)]);
+            if (FAILED(stored)) return stored;
+        }
+        HRESULT closed = array.Unaccess();
+        if (FAILED(closed)) return closed;
+
+        values->vt = VT_ARRAY | Kind::kElementType;
+        values->parray = array.Detach();
+        return S_OK;
+    });
+}
+
+}  // namespace
+
+HRESULT CQivXml::ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& values, std::vector<std::string>& list)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        if (count < 0) return E_INVALIDARG;
+        if ((values.vt & VT_ARRAY) == 0 || (values.vt & VT_BYREF) != 0) return E_FAIL;
+        SAFEARRAY* array = values.parray;
+        if (!array || SafeArrayGetDim(array) != 1) return E_FAIL;
+
+        LONG lower = 0;
+        LONG upper = 0;
+        if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) {
+            return E_FAIL;
+        }
+        const std::int64_t first = static_cast<std::int64_t>(lower) + sourceOffset;
+        if (first + count - 1 > upper) return E_FAIL;
+
+        list.assign(static_cast<size_t>(count), std::string());
+        const VARTYPE elementType = values.vt & VT_TYPEMASK;
+        try {
+            for (LONG i = 0; i < count; ++i) {
+                const std::int64_t index = first + i;
+                // An index below LONG_MIN lies below the lower bound: the fetch fails.
+                if (!FitsLong(index)) return E_FAIL;
+                HRESULT status = FormatElement(array, elementType, static_cast<LONG>(index),
+                                               list[static_cast<size_t>(i)]);
+                if (FAILED(status)) return status;
+            }
+        } catch (...) {
+            return E_FAIL;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CQivXml::WriteValueRange(BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list)
+{
+    return qiv::CallNoThrow([&]() { return WriteRun(*this, path, firstItem, count, list, nullptr); });
+}
+
+HRESULT CQivXml::ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vector<std::string>& list)
+{
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        list.clear();
+        if (!path) return E_INVALIDARG;
+        if (count < 0) return E_INVALIDARG;
+
+        LONG itemCount = 0;
+        HRESULT status = CountOf(*this, path, itemCount);
+        if (FAILED(status)) return status;
+        if (static_cast<std::int64_t>(firstItem) + count > itemCount) return E_INVALIDARG;
+
+        qiv::ComPtr<IXMLElement> array;
+        status = FindArrayElement(*this, path, array);
+        if (FAILED(status)) return status;
+
+        list.assign(static_cast<size_t>(count), std::string());
+        ItemLookup items(*this, array.Get());
+        qiv::PassStatus loop(status);
+        for (LONG i = 0; i < count; ++i) {
+            qiv::ComPtr<IXMLElement> item;
+            HRESULT pass = items.Find(firstItem + i, item);
+            if (FAILED(pass) || !item) {
+                loop.Record(pass);
+                continue;
+            }
+            std::string text;
+            pass = ReadElementText(item.Get(), text);
+            if (SUCCEEDED(pass)) list[static_cast<size_t>(i)] = std::move(text);
+            loop.Record(pass);
+        }
+        return loop.Result();
+    });
+}
+
+HRESULT CQivXml::SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+{
+    return SetArray<StringKind>(*this, path, sourceOffset, firstItem, count, values);
+}
+
+HRESULT CQivXml::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+{
+    return GetArray<StringKind>(*this, path, firstItem, count, values);
+}
+
+HRESULT CQivXml::SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+{
+    return SetArray<ShortKind>(*this, path, sourceOffset, firstItem, count, values);
+}
+
+HRESULT CQivXml::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+{
+    return GetArray<ShortKind>(*this, path, firstItem, count, values);
+}
+
+HRESULT CQivXml::SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+{
+    return SetArray<LongKind>(*this, path, sourceOffset, firstItem, count, values);
+}
+
+HRESULT CQivXml::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+{
+    return GetArray<LongKind>(*this, path, firstItem, count, values);
+}
+
+HRESULT CQivXml::SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+{
+    return SetArray<FloatKind>(*this, path, sourceOffset, firstItem, count, values);
+}
+
+HRESULT CQivXml::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+{
+    return GetArray<FloatKind>(*this, path, firstItem, count, values);
+}
+
+HRESULT CQivXml::SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+{
+    return SetArray<DoubleKind>(*this, path, sourceOffset, firstItem, count, values);
+}
+
+HRESULT CQivXml::GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+{
+    return GetArray<DoubleKind>(*this, path, firstItem, count, values);
+}

@@ -1,0 +1,132 @@
+// SetCount and GetCount: an array's length, kept in the COUNT attribute of
+// its element under the root, and the item elements that follow it.
+#include <algorithm>
+
+#include "object/item_name.h"
+#include "object/module_state.h"
+#include "object/pass_status.h"
+#include "object/qiv_xml.h"
+#include "platform/error_boundary.h"
+#include "platform/variant.h"
+#include "platform/working_string.h"
+
+namespace {
+
+constexpr char kCountAttribute[] = "COUNT";
+constexpr LONG kElementNode = 0;
+constexpr LONG kAppend = -1;
+constexpr LONG kReserved = -1;
+
+}  // namespace
+
+HRESULT CQivXml::GetCount(BSTR path, LONG* count)
+{
+    if (!count) return E_POINTER;
+    *count = -1;
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        qiv::ComPtr<IXMLElement> array;
+        HRESULT status = FindChildElement(nullptr, qiv::ToWorkingString(path), array.Put(), false);
+        if (FAILED(status)) return status;
+        if (!array) return E_FAIL;
+
+        qiv::Bstr attributeName = qiv::ToBstr(kCountAttribute);
+        qiv::Variant value;
+        status = array->getAttribute(attributeName.Get(), value.Put());
+        if (FAILED(status)) return status;
+        if (value.Type() == VT_EMPTY || value.Type() == VT_NULL) return E_FAIL;
+
+        status = VariantChangeType(value.Get(), value.Get(), 0, VT_I4);
+        if (FAILED(status)) return status;
+        *count = value->lVal;
+        return S_OK;
+    });
+}
+
+HRESULT CQivXml::SetCount(BSTR path, LONG count)
+{
+    // Refused before anything is looked up, so not even the array element
+    // is made for a count that could never describe items.
+    if (count < 0) return E_INVALIDARG;
+    return qiv::CallNoThrow([&]() -> HRESULT {
+        if (!m_document) return E_FAIL;
+        const std::string name = qiv::ToWorkingString(path);
+
+        qiv::ComPtr<IXMLElement> root;
+        HRESULT status = m_document->get_root(root.Put());
+        if (FAILED(status)) return status;
+        if (!root) return E_FAIL;
+
+        // The array element is made here rather than by the lookup's create
+        // mode, so that a name the component refuses leaves no nameless
+        // element behind.
+        qiv::ComPtr<IXMLElement> array;
+        status = FindChildElement(root.Get(), name, array.Put(), false);
+        if (FAILED(status)) return status;
+        if (!array) {
+            VARIANT nodeType = qiv::LongVariant(kElementNode);
+            status = m_document->createElement(nodeType, g_emptyVariant, array.Put());
+            if (FAILED(status)) return status;
+            if (!array) return E_FAIL;
+            qiv::Bstr tagName = qiv::ToBstr(name);
+            status = array->put_tagName(tagName.Get());
+            if (FAILED(status)) return status;
+            status = root->addChild(array.Get(), kAppend, kReserved);
+            if (FAILED(status)) return status;
+        }
+
+        qiv::Bstr attributeName = qiv::ToBstr(kCountAttribute);
+        LONG oldCount = 0;
+        {
+            qiv::Variant oldValue;
+            status = array->getAttribute(attributeName.Get(), oldValue.Put());
+            if (FAILED(status)) return status;
+            if (status != S_FALSE) {
+                status = VariantChangeType(oldValue.Get(), oldValue.Get(), 0, VT_I4);
+                if (FAILED(status)) return status;
+                oldCount = oldValue->lVal;
+                if (oldCount == count) return S_OK;
+            }
+        }
+
+        qiv::Variant newValue = qiv::Variant::FromLong(count);
+        status = VariantChangeType(newValue.Get(), newValue.Get(), 0, VT_BSTR);
+        if (FAILED(status)) return status;
+        status = array->setAttribute(attributeName.Get(), *newValue);
+        if (FAILED(status)) return status;
+
+        qiv::PassStatus loop(status);
+        if (oldCount < count) {
+            // A negative old count (possible in a loaded document) grows
+            // from item 0: items below 0 have no position to go to.
+            for (LONG n = std::max<LONG>(oldCount, 0); n < count; ++n) {
+                qiv::ComPtr<IXMLElement> item;
+                VARIANT nodeType = qiv::LongVariant(kElementNode);
+                HRESULT pass = m_document->createElement(nodeType, g_emptyVariant, item.Put());
+                if (FAILED(pass) || !item) {
+                    loop.Record(pass);
+                    continue;
+                }
+                qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(n));
+                pass = item->put_tagName(itemName.Get());
+                if (FAILED(pass)) {
+                    // Only memory can make this fail; a nameless item is not added.
+                    loop.Record(pass);
+                    continue;
+                }
+                loop.Record(array->addChild(item.Get(), n, kReserved));
+            }
+        } else {
+            // oldCount > count >= 0 here, so no item number below 0 is visited.
+            for (LONG n = oldCount - 1; n >= count; --n) {
+                qiv::ComPtr<IXMLElement> item;
+                HRESULT pass = FindChildElement(array.Get(), qiv::ItemName(n), item.Put(), false);
+                if (FAILED(pass) || !item) {
+                    loop.Record(pass);
+                    continue;
+                }
+                loop.Record(array->removeChild(item.Get()));
+            }
+        }
+        return loop.Result();
+    });
+}
