@@ -1,0 +1,31 @@
+// The --progid and --module options that every command creating the
+// helper object shares, and the creation itself with a user-facing message.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/commands.h"
+#include "host/component_loader.h"
+
+namespace qivhost {
+
+struct ObjectSource {
+    std::string progId = "Qiv.Xml";
+    std::string modulePath;  // empty: through the registry
+};
+
+// Removes the shared options from args; false with a message on a bad option.
+bool TakeObjectOptions(Arguments& args, ObjectSource& source, std::string& error);
+
+// Keeps the module (if any) loaded while the object lives.
+struct CreatedObject {
+    std::unique_ptr<LoadedModule> module;
+    qiv::ComPtr<IDispatch> object;
+    ~CreatedObject() { object.Reset(); }
+};
+
+// Prints the failure to stderr, prefixed by the command name.
+bool CreateObject(const ObjectSource& source, const char* command, CreatedObject& created);
+
+}  // namespace qivhost

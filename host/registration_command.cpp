@@ -1,0 +1,53 @@
+// `qivxml register|unregister [MODULE]`: loads the module and calls its
+// registration export, as the platform's registration tool does.
+#include <iostream>
+
+#include "host/commands.h"
+#include "host/component_loader.h"
+#include "host/status_names.h"
+
+namespace qivhost {
+
+int RegisterCommand(const Arguments& args, bool unregister)
+{
+    const char* verb = unregister ? "unregister" : "register";
+    if (WantsHelp(args)) {
+        std::cout << "usage: qivxml " << verb << " [MODULE]\n"
+                  << (unregister ? "Removes" : "Writes") << " the component's registry entries"
+                  << " (class, ProgIDs Qiv.Xml and Calderway.ORN.Xml, type library).\n"
+                  << "MODULE defaults to the module beside qivxml: " << DefaultModulePath() << "\n";
+        return kExitOk;
+    }
+    if (args.size() > 1) {
+        std::cerr << "qivxml " << verb << ": too many arguments (see --help)\n";
+        return kExitUsage;
+    }
+    std::string path = args.empty() ? DefaultModulePath() : args[0];
+    LoadedModule module;
+    HRESULT status = module.Load(path);
+    if (FAILED(status)) {
+        std::cerr << "qivxml " << verb << ": " << StatusName(status) << ": the module " << path
+                  << " could not be loaded.\n";
+        return kExitFailure;
+    }
+    const char* exportName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    auto entry = module.ExportAs<HRESULT (*)()>(exportName);
+    if (!entry) {
+        std::cerr << "qivxml " << verb << ": " << StatusName(CO_E_ERRORINDLL) << ": " << path << " has no "
+                  << exportName << ".\n";
+        return kExitFailure;
+    }
+    status = entry();
+    if (FAILED(status)) {
+        std::cerr << "qivxml " << verb << ": " << StatusName(status) << ": " << StatusSentence(status)
+                  << (status == E_UNEXPECTED && !unregister ? " (Is the module file named as the component expects?)"
+                                                             : "")
+                  << "\n";
+        return kExitFailure;
+    }
+    std::cout << verb << ": " << StatusName(status) << ": " << path << (unregister ? " unregistered." : " registered.")
+              << "\n";
+    return kExitOk;
+}
+
+}  // namespace qivhost

@@ -1,0 +1,27 @@
+// A registry that lives only for the demo, so the tour leaves no trace.
+#pragma once
+
+#include <string>
+
+namespace qivhost {
+
+class TemporaryRegistry {
+public:
+    TemporaryRegistry();
+    ~TemporaryRegistry();
+    TemporaryRegistry(const TemporaryRegistry&) = delete;
+    TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
+
+    bool Active() const { return m_active; }
+    const std::string& Description() const { return m_description; }
+    // A folder for the demo's files.
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    bool m_active = false;
+    std::string m_description;
+    std::string m_folder;
+    void* m_overrideKey = nullptr;
+};
+
+}  // namespace qivhost
