@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# The Windows build (mingw-w64) and its test suite under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/tools/build-windows.sh"
+"$root/tools/wine-tests.sh"
