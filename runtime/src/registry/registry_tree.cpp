@@ -1,0 +1,97 @@
+#include "registry/registry_tree.h"
+
+#include <algorithm>
+
+namespace standin::registry {
+
+std::string FoldName(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
+
+RegistryKey* RegistryKey::FindChild(const std::string& name) const
+{
+    auto it = m_children.find(FoldName(name));
+    return it == m_children.end() ? nullptr : it->second.get();
+}
+
+RegistryKey& RegistryKey::ChildFor(const std::string& name, bool& created)
+{
+    std::unique_ptr<RegistryKey>& slot = m_children[FoldName(name)];
+    created = !slot;
+    if (!slot) slot = std::make_unique<RegistryKey>(name);
+    return *slot;
+}
+
+bool RegistryKey::RemoveChild(const std::string& name) { return m_children.erase(FoldName(name)) != 0; }
+
+std::vector<const RegistryKey*> RegistryKey::Children() const
+{
+    std::vector<const RegistryKey*> children;
+    children.reserve(m_children.size());
+    for (const auto& entry : m_children) children.push_back(entry.second.get());
+    return children;
+}
+
+const RegistryValue* RegistryKey::FindValue(const std::string& name) const
+{
+    auto it = std::find_if(m_values.begin(), m_values.end(),
+                           [&](const RegistryValue& value) { return SameName(value.name, name); });
+    return it == m_values.end() ? nullptr : &*it;
+}
+
+void RegistryKey::SetValue(const std::string& name, DWORD type, std::vector<BYTE> data)
+{
+    auto it = std::find_if(m_values.begin(), m_values.end(),
+                           [&](const RegistryValue& value) { return SameName(value.name, name); });
+    if (it == m_values.end()) {
+        m_values.push_back(RegistryValue{name, type, std::move(data)});
+        return;
+    }
+    it->type = type;
+    it->data = std::move(data);
+}
+
+bool RegistryKey::RemoveValue(const std::string& name)
+{
+    auto it = std::find_if(m_values.begin(), m_values.end(),
+                           [&](const RegistryValue& value) { return SameName(value.name, name); });
+    if (it == m_values.end()) return false;
+    m_values.erase(it);
+    return true;
+}
+
+bool SplitKeyPath(const char* text, KeyPath& path)
+{
+    path.clear();
+    if (!text || !*text) return true;
+    std::string component;
+    for (const char* p = text;; ++p) {
+        if (*p == '\\' || *p == '\0') {
+            if (component.empty() || component.size() > kMaxKeyNameLength) return false;
+            path.push_back(std::move(component));
+            component.clear();
+            if (*p == '\0') return true;
+        } else {
+            component.push_back(*p);
+        }
+    }
+}
+
+RegistryKey* FindKey(RegistryKey& root, const KeyPath& path)
+{
+    RegistryKey* key = &root;
+    for (const std::string& component : path) {
+        key = key->FindChild(component);
+        if (!key) return nullptr;
+    }
+    return key;
+}
+
+}  // namespace standin::registry
