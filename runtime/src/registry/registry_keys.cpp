@@ -12,15 +12,14 @@ using namespace standin::registry;
 
 namespace {
 
-// The platform's predefined roots occupy 0x80000000 to 0x80000006.
-const ULONG_PTR kFirstPredefinedRoot = 0x80000000u;
-const ULONG_PTR kLastPredefinedRoot = 0x80000006u;
-
+// The platform's predefined roots are the sign-extended values 0x80000000
+// to 0x80000006.
 bool IsPredefinedRoot(HKEY hKey)
 {
-    ULONG_PTR value = static_cast<ULONG_PTR>(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(hKey)));
-    return reinterpret_cast<ULONG_PTR>(hKey) == value && value >= kFirstPredefinedRoot &&
-           value <= kLastPredefinedRoot;
+    const LONG_PTR first = reinterpret_cast<LONG_PTR>(HKEY_CLASSES_ROOT);
+    const LONG_PTR last = first + 6;
+    LONG_PTR value = reinterpret_cast<LONG_PTR>(hKey);
+    return value >= first && value <= last;
 }
 
 KeyPath Joined(const KeyPath& base, const KeyPath& sub)
