@@ -1,4 +1,6 @@
 // The module's class-object and unloading exports.
+#include "server/module_exports.h"
+
 #include "object/qiv_xml.h"
 #include "server/class_factory.h"
 

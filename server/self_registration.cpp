@@ -9,6 +9,7 @@
 #include "object/qiv_xml_interface.h"
 #include "platform/error_boundary.h"
 #include "platform/module_name.h"
+#include "server/module_exports.h"
 
 namespace qiv {
 namespace {

@@ -1,0 +1,168 @@
+// The document as XML text: reading it out, replacing it, resetting it.
+#include <gtest/gtest.h>
+
+#include <standin/diagnostics.h>
+
+#include "core_object_fixture.h"
+
+namespace qiv::test {
+namespace {
+
+const std::string kRootEnd = "</DOCUMENT>";
+const std::string kCutEnd = "</DOCUMENT>  ";
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(GetXml, NewObjectHoldsTheEmptyRootCutAfterItsEndTag)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    std::string xml = XmlOf(object.Get());
+    EXPECT_TRUE(EndsWith(xml, kCutEnd)) << xml;
+    EXPECT_EQ(Occurrences(xml, "<DOCUMENT"), 1u) << xml;
+    // No child: nothing but blanks between the root's tags.
+    size_t open = xml.find("<DOCUMENT>");
+    ASSERT_NE(open, std::string::npos) << xml;
+    std::string inside = xml.substr(open + 10, xml.rfind(kRootEnd) - open - 10);
+    EXPECT_EQ(inside.find_first_not_of(" \t\r\n"), std::string::npos) << xml;
+}
+
+TEST(GetXml, ResetGivesTheNewObjectsTextAgain)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    std::string initial = XmlOf(object.Get());
+    ASSERT_EQ(object->LoadXml(MakeBstr("<DOCUMENT><A>1</A></DOCUMENT>").Get()), S_OK);
+    ASSERT_NE(XmlOf(object.Get()), initial);
+    EXPECT_EQ(object->Reset(), S_OK);
+    EXPECT_EQ(XmlOf(object.Get()), initial);
+}
+
+TEST(GetXml, NullResultPointerIsRefused)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->GetXml(nullptr), E_POINTER);
+}
+
+struct CutCase {
+    const char* name;
+    const char* loaded;
+    const char* mustContain;  // survives the cut
+    bool endsWithCut;
+};
+
+class GetXmlCutTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(GetXmlCutTest, CutsOnlyAfterTheRootsOwnEndTag)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    const CutCase& c = GetParam();
+    ASSERT_EQ(object->LoadXml(MakeBstr(std::string(c.loaded)).Get()), S_OK);
+    std::string xml = XmlOf(object.Get());
+    EXPECT_NE(xml.find(c.mustContain), std::string::npos) << xml;
+    EXPECT_EQ(EndsWith(xml, kCutEnd), c.endsWithCut) << xml;
+    if (c.endsWithCut) {
+        EXPECT_EQ(Occurrences(xml, kCutEnd), 1u) << xml;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, GetXmlCutTest,
+    ::testing::Values(
+        CutCase{"Values", "<DOCUMENT><A><B>12</B></A></DOCUMENT>", "<B>12</B>", true},
+        // A child that is itself named DOCUMENT ends first; what follows it stays.
+        CutCase{"ChildNamedDocument", "<DOCUMENT><DOCUMENT>inner</DOCUMENT><AFTER>kept</AFTER></DOCUMENT>",
+                "<AFTER>kept</AFTER>", true},
+        CutCase{"NestedDocuments", "<DOCUMENT><X><DOCUMENT><DOCUMENT/></DOCUMENT></X><Z>last</Z></DOCUMENT>",
+                "<Z>last</Z>", true},
+        // Another root: no end tag to cut at, so the text stays as saved.
+        CutCase{"OtherRoot", "<ROOT><A>1</A></ROOT>", "<A>1</A>", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(GetXml, OtherRootIsAnsweredExactlyAsSaved)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->LoadXml(MakeBstr("<ROOT><A>1</A></ROOT>").Get()), S_OK);
+    std::string xml = XmlOf(object.Get());
+    EXPECT_EQ(xml.find(kRootEnd), std::string::npos);
+    EXPECT_FALSE(EndsWith(xml, "  ")) << xml;
+}
+
+TEST(GetXml, TextFromGetXmlLoadsBackToTheSameTree)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->LoadXml(MakeBstr("<DOCUMENT><A>x &amp; y</A><P COUNT=\"1\"><VALUE0>2</VALUE0></P></DOCUMENT>").Get()),
+              S_OK);
+    std::string first = XmlOf(object.Get());
+    ASSERT_EQ(object->LoadXml(MakeBstr(first).Get()), S_OK);
+    EXPECT_EQ(XmlOf(object.Get()), first);
+}
+
+TEST(LoadXml, NullAndEmptyTextAreTheComponentsParseFailure)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    Bstr empty = MakeBstr(std::u16string());
+    EXPECT_TRUE(FAILED(object->LoadXml(nullptr)));
+    EXPECT_TRUE(FAILED(object->LoadXml(empty.Get())));
+    EXPECT_TRUE(FAILED(object->LoadXml(MakeBstr("<DOCUMENT><A></DOCUMENT>").Get())));
+}
+
+// Every allocation that GetXml and LoadXml make, failed in turn: each run
+// answers success or a failure status, leaves the result alone on failure,
+// leaks nothing (the live-object check) and leaves the object usable.
+TEST(DocumentText, SurvivesEachFailedAllocation)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    const std::string text = "<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>";
+    Bstr source = MakeBstr(text);
+    std::string expected = XmlOf(object.Get());
+    ASSERT_EQ(object->LoadXml(source.Get()), S_OK);
+    std::string loaded = XmlOf(object.Get());
+    ASSERT_EQ(object->Reset(), S_OK);
+
+    constexpr LONG kEnoughAllocations = 200;
+    bool getSucceeded = false;
+    for (LONG n = 1; n < kEnoughAllocations && !getSucceeded; ++n) {
+        BSTR untouched = reinterpret_cast<BSTR>(0x1234);
+        BSTR result = untouched;
+        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
+        HRESULT hr = object->GetXml(&result);
+        StandinDisarmAllFaults();
+        if (SUCCEEDED(hr)) {
+            getSucceeded = true;
+            EXPECT_EQ(ToWorkingString(result), expected);
+            SysFreeString(result);
+        } else {
+            EXPECT_EQ(result, untouched) << n;
+            EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == E_UNEXPECTED || hr == E_FAIL) << n << " " << std::hex << hr;
+        }
+    }
+    EXPECT_TRUE(getSucceeded);
+
+    bool loadSucceeded = false;
+    for (LONG n = 1; n < kEnoughAllocations && !loadSucceeded; ++n) {
+        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
+        HRESULT hr = object->LoadXml(source.Get());
+        StandinDisarmAllFaults();
+        loadSucceeded = SUCCEEDED(hr);
+        if (!loadSucceeded) {
+            EXPECT_EQ(object->Reset(), S_OK) << n;
+        }
+    }
+    EXPECT_TRUE(loadSucceeded);
+    EXPECT_EQ(XmlOf(object.Get()), loaded);
+}
+
+}  // namespace
+}  // namespace qiv::test

@@ -1,0 +1,174 @@
+// The class object: how DllGetClassObject hands it out, how it creates
+// objects, and when the module may be unloaded.
+#include <gtest/gtest.h>
+
+#include <standin/diagnostics.h>
+
+#include "object/module_state.h"
+#include "object/qiv_xml.h"
+#include "server/class_factory.h"
+#include "server/module_exports.h"
+#include "server_test_support.h"
+
+namespace qiv::test {
+namespace {
+
+void* const kUntouched = reinterpret_cast<void*>(0x1234);
+
+ComPtr<IClassFactory> GetFactory()
+{
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(DllGetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+    return factory;
+}
+
+TEST(DllGetClassObject, OtherClassesAreNotAvailableAndTheResultIsLeftAlone)
+{
+    for (const CLSID* clsid : {&CLSID_XMLDocument, &IID_IQivXml2, &GUID_NULL}) {
+        void* result = kUntouched;
+        EXPECT_EQ(DllGetClassObject(*clsid, IID_IClassFactory, &result), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(result, kUntouched);
+    }
+}
+
+struct FactoryInterfaceCase {
+    const char* name;
+    const IID* iid;
+    HRESULT status;
+};
+
+class FactoryInterfaceTest : public ::testing::TestWithParam<FactoryInterfaceCase> {};
+
+TEST_P(FactoryInterfaceTest, HandsOutAFactoryWithCountOneOrNothing)
+{
+    void* result = kUntouched;
+    ASSERT_EQ(DllGetClassObject(CLSID_CQivXml, *GetParam().iid, &result), GetParam().status);
+    if (GetParam().status != S_OK) {
+        EXPECT_EQ(result, nullptr);
+        return;
+    }
+    ASSERT_NE(result, nullptr);
+    auto* factory = static_cast<IUnknown*>(result);
+    EXPECT_EQ(factory->AddRef(), 2u);
+    EXPECT_EQ(factory->Release(), 1u);
+    EXPECT_EQ(factory->Release(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, FactoryInterfaceTest,
+                         ::testing::Values(FactoryInterfaceCase{"IClassFactory", &IID_IClassFactory, S_OK},
+                                           FactoryInterfaceCase{"IUnknown", &IID_IUnknown, S_OK},
+                                           FactoryInterfaceCase{"IDispatch", &IID_IDispatch, E_NOINTERFACE},
+                                           FactoryInterfaceCase{"IQivXml2", &IID_IQivXml2, E_NOINTERFACE}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(DllGetClassObject, EveryCallMakesANewFactory)
+{
+    ComPtr<IClassFactory> first = GetFactory();
+    ComPtr<IClassFactory> second = GetFactory();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.Get(), second.Get());
+}
+
+TEST(DllCanUnloadNow, FollowsObjectsAndServerLocksButNotFactories)
+{
+    ASSERT_EQ(g_lockCount, 0);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+    ComPtr<IClassFactory> factory = GetFactory();
+    ASSERT_TRUE(factory);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+    ComPtr<IQivXml2> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid()), S_OK);
+    factory.Reset();
+    EXPECT_EQ(g_lockCount, 1);
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+    object.Reset();
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+TEST(CreateInstance, HandsOutAnObjectWithCountOne)
+{
+    ComPtr<IClassFactory> factory = GetFactory();
+    ASSERT_TRUE(factory);
+    void* result = kUntouched;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &result), S_OK);
+    auto* object = static_cast<IDispatch*>(result);
+    EXPECT_EQ(object->AddRef(), 2u);
+    EXPECT_EQ(object->Release(), 1u);
+    EXPECT_EQ(object->Release(), 0u);
+    EXPECT_EQ(g_lockCount, 0);
+}
+
+TEST(CreateInstance, WithAnOuterObjectMakesAnOrdinaryObject)
+{
+    ComPtr<IClassFactory> factory = GetFactory();
+    ASSERT_TRUE(factory);
+    ComPtr<IQivXml2> outer;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, outer.PutVoid()), S_OK);
+
+    ComPtr<IQivXml2> inner;
+    ASSERT_EQ(factory->CreateInstance(outer.Get(), IID_IQivXml2, inner.PutVoid()), S_OK);
+    ASSERT_TRUE(inner);
+    EXPECT_NE(inner.Get(), outer.Get());
+    // Its identity is its own, not the outer object's.
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(QueryTo(inner.Get(), identity), S_OK);
+    EXPECT_EQ(static_cast<void*>(identity.Get()), static_cast<void*>(inner.Get()));
+}
+
+TEST(CreateInstance, AnInterfaceTheObjectLacksCreatesNothing)
+{
+    ComPtr<IClassFactory> factory = GetFactory();
+    ASSERT_TRUE(factory);
+    LONG locksBefore = g_lockCount;
+    void* result = kUntouched;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &result), E_NOINTERFACE);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(g_lockCount, locksBefore);
+}
+
+TEST(CreateInstance, WithoutATypeLibraryFailsWithTheLoadsStatus)
+{
+    ScopedRegistry registry;  // nothing registered
+    TempFolder empty;
+    ScopedWorkingFolder inEmpty(empty.Path());
+
+    ComPtr<ITypeLib> library;
+    HRESULT loadStatus = LoadTypeLib(u"QivXml.tlb", library.Put());
+    ASSERT_TRUE(FAILED(loadStatus)) << "the type library is still found by its bare name";
+
+    ComPtr<IClassFactory> factory = GetFactory();
+    ASSERT_TRUE(factory);
+    LONG locksBefore = g_lockCount;
+    void* result = kUntouched;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, &result), loadStatus);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(g_lockCount, locksBefore);
+}
+
+TEST(CreateInstance, FailedInitializeDestroysTheObjectBeforeAnswering)
+{
+    ComPtr<IClassFactory> factory = GetFactory();
+    ASSERT_TRUE(factory);
+    LONG locksBefore = g_lockCount;
+    // The document component cannot be made.
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, TRUE);
+    void* result = kUntouched;
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IQivXml2, &result);
+    StandinDisarmAllFaults();
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(g_lockCount, locksBefore);
+}
+
+}  // namespace
+}  // namespace qiv::test

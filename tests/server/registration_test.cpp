@@ -1,0 +1,269 @@
+// Self-registration of the loaded module: the keys and values it writes
+// under HKEY_CLASSES_ROOT, and what unregistration removes.
+#include <gtest/gtest.h>
+
+#include <standin/diagnostics.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "object/qiv_xml_interface.h"
+#include "platform/bstr.h"
+#include "platform/com_ptr.h"
+#include "server/self_registration.h"
+#include "server_test_support.h"
+
+namespace qiv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kClsid = "{8F529DE4-3370-45B6-B497-391A5F4EC2D4}";
+const std::string kLibid = "{74F71C57-7094-46E5-A344-CC15162227DE}";
+const std::string kClassKey = "CLSID\\" + kClsid;
+const std::string kTypeLibKey = "TypeLib\\" + kLibid;
+
+// Every key of both tables, the implicit ones of the type-library version
+// included.
+const std::set<std::string> kTableKeys = {
+    kTypeLibKey,
+    kTypeLibKey + "\\1.0",
+    kTypeLibKey + "\\1.0\\0",
+    kTypeLibKey + "\\1.0\\0\\win32",
+    "Qiv.Xml",
+    "Qiv.Xml\\CLSID",
+    "Calderway.ORN.Xml",
+    "Calderway.ORN.Xml\\CLSID",
+    kClassKey,
+    kClassKey + "\\ProgID",
+    kClassKey + "\\InprocServer32",
+    kClassKey + "\\TypeLib",
+};
+
+// Folders above the table's keys that registration creates on the way.
+const std::set<std::string> kParentKeys = {"CLSID", "TypeLib"};
+
+void CollectKeys(HKEY key, const std::string& path, std::set<std::string>& keys)
+{
+    for (DWORD index = 0;; ++index) {
+        char name[256] = {};
+        DWORD length = sizeof(name);
+        if (RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        std::string child = path.empty() ? std::string(name) : path + "\\" + name;
+        keys.insert(child);
+        HKEY sub = nullptr;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            CollectKeys(sub, child, keys);
+            RegCloseKey(sub);
+        }
+    }
+}
+
+std::set<std::string> AllKeys()
+{
+    std::set<std::string> keys;
+    CollectKeys(HKEY_CLASSES_ROOT, std::string(), keys);
+    return keys;
+}
+
+// A string value as stored, terminating zero included; "<missing>" when the
+// key or value is not there.
+std::string StoredValue(const std::string& keyPath, const char* valueName = nullptr, DWORD* type = nullptr)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+    char data[1024] = {};
+    DWORD size = sizeof(data);
+    DWORD valueType = 0;
+    LSTATUS status = RegQueryValueExA(key, valueName, nullptr, &valueType, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return "<missing>";
+    if (type) *type = valueType;
+    return std::string(data, size);
+}
+
+std::string Sz(const std::string& text)
+{
+    return text + std::string(1, '\0');
+}
+
+std::string WithTypeLibExtension(const std::string& modulePath)
+{
+    return modulePath.substr(0, modulePath.rfind('.')) + ".tlb";
+}
+
+void ExpectRegisteredFor(const std::string& modulePath)
+{
+    std::set<std::string> expectedKeys = kTableKeys;
+    expectedKeys.insert(kParentKeys.begin(), kParentKeys.end());
+    EXPECT_EQ(AllKeys(), expectedKeys);
+
+    const std::map<std::string, std::string> defaults = {
+        {kTypeLibKey, "Q!IV XML Components"},
+        {kTypeLibKey + "\\1.0\\0\\win32", WithTypeLibExtension(modulePath)},
+        {"Qiv.Xml", "Q!IV XML Helper Object"},
+        {"Qiv.Xml\\CLSID", kClsid},
+        {"Calderway.ORN.Xml", "Q!IV XML Helper Object"},
+        {"Calderway.ORN.Xml\\CLSID", kClsid},
+        {kClassKey, "Q!IV XML Helper Object"},
+        {kClassKey + "\\ProgID", "Calderway.ORN.Xml"},
+        {kClassKey + "\\InprocServer32", modulePath},
+        {kClassKey + "\\TypeLib", kLibid},
+    };
+    for (const auto& [key, text] : defaults) {
+        DWORD type = REG_NONE;
+        EXPECT_EQ(StoredValue(key, nullptr, &type), Sz(text)) << key;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << key;
+    }
+    for (const std::string& key : {kTypeLibKey + "\\1.0", kTypeLibKey + "\\1.0\\0"})
+        EXPECT_EQ(StoredValue(key), "<missing>") << key;
+    DWORD type = REG_NONE;
+    EXPECT_EQ(StoredValue(kClassKey + "\\InprocServer32", "ThreadingModel", &type), Sz("Both"));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+}
+
+void ExpectNoTableKeys()
+{
+    for (const std::string& key : AllKeys()) EXPECT_EQ(kTableKeys.count(key), 0u) << key;
+}
+
+class RegistrationTest : public ::testing::Test {
+protected:
+    ScopedRegistry m_registry;
+};
+
+TEST_F(RegistrationTest, WritesExactlyTheTablesKeysAndValues)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    EXPECT_EQ(module.RegisterServer(), S_OK);
+    ExpectRegisteredFor(fs::canonical(BuiltModulePath()).string());
+}
+
+TEST_F(RegistrationTest, RegisteringTwiceGivesTheSameEntries)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    EXPECT_EQ(module.RegisterServer(), S_OK);
+    EXPECT_EQ(module.RegisterServer(), S_OK);
+    ExpectRegisteredFor(fs::canonical(BuiltModulePath()).string());
+}
+
+TEST_F(RegistrationTest, UnregistrationRemovesEveryTableKey)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    ASSERT_EQ(module.RegisterServer(), S_OK);
+    EXPECT_EQ(module.UnregisterServer(), S_OK);
+    ExpectNoTableKeys();
+    // And again, with nothing left to remove.
+    EXPECT_EQ(module.UnregisterServer(), S_OK);
+    EXPECT_EQ(module.RegisterServer(), S_OK);
+    ExpectRegisteredFor(fs::canonical(BuiltModulePath()).string());
+}
+
+TEST_F(RegistrationTest, AForeignSubKeyKeepsOnlyTheClassKey)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    ASSERT_EQ(module.RegisterServer(), S_OK);
+    ASSERT_EQ(WriteClassesRootDefault(kClassKey, "Foreign", "someone else's"), ERROR_SUCCESS);
+
+    EXPECT_EQ(module.UnregisterServer(), S_OK);
+    std::set<std::string> keys = AllKeys();
+    EXPECT_EQ(keys.count(kClassKey + "\\Foreign"), 1u);
+    EXPECT_EQ(StoredValue(kClassKey + "\\Foreign"), Sz("someone else's"));
+    for (const std::string& key : kTableKeys) EXPECT_EQ(keys.count(key), key == kClassKey ? 1u : 0u) << key;
+}
+
+TEST_F(RegistrationTest, UnderAnotherFileNameNothingIsWrittenButUnregistrationWorks)
+{
+    {
+        LoadedModule module(BuiltModulePath());
+        ASSERT_TRUE(module.IsLoaded());
+        ASSERT_EQ(module.RegisterServer(), S_OK);
+    }
+    TempFolder folder;
+    std::string renamed = folder.File("QivXmlRenamed.so");
+    fs::copy_file(BuiltModulePath(), renamed);
+    ASSERT_EQ(dlopen(BuiltModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "the module under its own name is still loaded";
+
+    LoadedModule module(renamed);
+    ASSERT_TRUE(module.IsLoaded());
+    ASSERT_EQ(module.UnregisterServer(), S_OK);
+    ExpectNoTableKeys();
+    std::set<std::string> before = AllKeys();
+    EXPECT_EQ(module.RegisterServer(), E_UNEXPECTED);
+    EXPECT_EQ(AllKeys(), before);
+}
+
+TEST_F(RegistrationTest, AModulePathTooLongForItsBufferIsNotRegistered)
+{
+    TempFolder folder;
+    fs::path deep = folder.Path();
+    while (deep.string().size() < 600) deep /= std::string(100, 'd');
+    fs::create_directories(deep);
+    std::string longPath = (deep / "QivXml.so").string();
+    fs::copy_file(BuiltModulePath(), longPath);
+
+    LoadedModule module(longPath);
+    ASSERT_TRUE(module.IsLoaded());
+    EXPECT_EQ(module.RegisterServer(), E_UNEXPECTED);
+    EXPECT_TRUE(AllKeys().empty());
+}
+
+TEST_F(RegistrationTest, AFailedWriteIsReportedAndTheOtherStepsStillRun)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    // The first registry call: creating the type library's key.
+    StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, 1, FALSE);
+    HRESULT hr = module.RegisterServer();
+    StandinDisarmAllFaults();
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(StoredValue(kTypeLibKey), "<missing>");
+    EXPECT_EQ(StoredValue(kClassKey + "\\InprocServer32", "ThreadingModel"), Sz("Both"));
+    EXPECT_EQ(StoredValue("Qiv.Xml\\CLSID"), Sz(kClsid));
+}
+
+TEST_F(RegistrationTest, EveryWriteFailingIsAFailureWithNothingWritten)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, 1, TRUE);
+    HRESULT hr = module.RegisterServer();
+    StandinDisarmAllFaults();
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(HRESULT_FACILITY(hr), FACILITY_WIN32);
+    EXPECT_TRUE(AllKeys().empty());
+}
+
+TEST_F(RegistrationTest, TheRegisteredTypeLibraryIsFoundWithoutTheSearchPath)
+{
+    // Module and type library side by side in a folder of their own; the
+    // objects are made from an empty working folder.
+    TempFolder installed;
+    std::string modulePath = installed.File("QivXml.so");
+    fs::copy_file(BuiltModulePath(), modulePath);
+    fs::copy_file(BuiltTypeLibraryPath(), installed.File("QivXml.tlb"));
+    TempFolder empty;
+    ScopedWorkingFolder inEmpty(empty.Path());
+
+    LoadedModule module(modulePath);
+    ASSERT_TRUE(module.IsLoaded());
+    ASSERT_EQ(module.RegisterServer(), S_OK);
+
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.GetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+    ComPtr<IQivXml2> object;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid()), S_OK);
+    object.Reset();
+    factory.Reset();
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
+}
+
+}  // namespace
+}  // namespace qiv::test
