@@ -3,8 +3,8 @@
 // and only then touch the document; the getters read the items' texts and
 // convert them into a new array that the caller owns.
 #include <charconv>
-#include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +39,10 @@ std::string FormatReal(double value)
     return std::string(text, done.ptr);
 }
 
+// LONG is the platform's 32-bit integer, not the C type long.
 bool FitsLong(std::int64_t value) noexcept
 {
-    return value >= LONG_MIN && value <= LONG_MAX;
+    return value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max();
 }
 
 // The array's storage must match the type its VARIANT claims: a fetch
@@ -304,7 +305,7 @@ HRESULT CQivXml::ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& va
         try {
             for (LONG i = 0; i < count; ++i) {
                 const std::int64_t index = first + i;
-                // An index below LONG_MIN lies below the lower bound: the fetch fails.
+                // An index below the smallest LONG lies below the lower bound: the fetch fails.
                 if (!FitsLong(index)) return E_FAIL;
                 HRESULT status = FormatElement(array, elementType, static_cast<LONG>(index),
                                                list[static_cast<size_t>(i)]);

@@ -1,0 +1,183 @@
+// SetCount and GetCount: the array element under the root, its COUNT
+// attribute and its item elements.
+#include <limits>
+
+#include "arrays_fixture.h"
+
+namespace qiv::test {
+namespace {
+
+constexpr LONG kLongMin = std::numeric_limits<LONG>::min();
+
+class ArrayCountTest : public ArrayDocumentTest {
+protected:
+    HRESULT SetCount(const std::string& name, LONG count) { return Object()->SetCount(MakeBstr(name).Get(), count); }
+
+    HRESULT GetCount(const std::string& name, LONG& count)
+    {
+        return Object()->GetCount(MakeBstr(name).Get(), &count);
+    }
+};
+
+TEST_F(ArrayCountTest, NewArrayGetsCountAndEmptyItemsInOrder)
+{
+    EXPECT_EQ(S_OK, SetCount("Points", 3));
+    EXPECT_EQ(Root("<Points COUNT=\"3\"><VALUE0></VALUE0><VALUE1></VALUE1><VALUE2></VALUE2></Points>"), Body());
+
+    LONG count = 0;
+    EXPECT_EQ(S_OK, GetCount("Points", count));
+    EXPECT_EQ(3, count);
+}
+
+TEST_F(ArrayCountTest, ShrinkingRemovesTheLastItemsAndKeepsTheFirst)
+{
+    Load("<Points COUNT=\"3\"><VALUE0>10</VALUE0><VALUE1>20</VALUE1><VALUE2>30</VALUE2></Points>");
+    EXPECT_EQ(S_OK, SetCount("Points", 1));
+    EXPECT_EQ(Root("<Points COUNT=\"1\"><VALUE0>10</VALUE0></Points>"), Body());
+}
+
+TEST_F(ArrayCountTest, SameCountChangesNothingEvenWithItemsMissing)
+{
+    const std::string content = "<Points COUNT=\"3\"><VALUE0>10</VALUE0></Points>";
+    Load(content);
+    EXPECT_EQ(S_OK, SetCount("Points", 3));
+    EXPECT_EQ(Root(content), Body());
+}
+
+TEST_F(ArrayCountTest, CountZeroOnANewNameMakesAnEmptyArray)
+{
+    EXPECT_EQ(S_OK, SetCount("Empty", 0));
+    EXPECT_EQ(Root("<Empty COUNT=\"0\"></Empty>"), Body());
+    LONG count = -7;
+    EXPECT_EQ(S_OK, GetCount("Empty", count));
+    EXPECT_EQ(0, count);
+}
+
+TEST_F(ArrayCountTest, NameMatchesWithoutRegardToCase)
+{
+    ASSERT_EQ(S_OK, SetCount("Points", 1));
+    EXPECT_EQ(S_OK, SetCount("points", 2));
+    EXPECT_EQ(Root("<Points COUNT=\"2\"><VALUE0></VALUE0><VALUE1></VALUE1></Points>"), Body());
+}
+
+TEST_F(ArrayCountTest, DottedNameIsOneRootChildNotAPath)
+{
+    Load("<A><B>1</B></A>");
+    EXPECT_EQ(S_OK, SetCount("A.B", 1));
+    EXPECT_EQ(Root("<A><B>1</B></A><A.B COUNT=\"1\"><VALUE0></VALUE0></A.B>"), Body());
+}
+
+TEST_F(ArrayCountTest, EmptyOrNullNameMakesTheRootTheArray)
+{
+    Load("<A>1</A>");
+    EXPECT_EQ(S_OK, SetCount("", 2));
+    EXPECT_EQ("<DOCUMENT COUNT=\"2\"><VALUE0></VALUE0><VALUE1></VALUE1><A>1</A></DOCUMENT>", Body());
+
+    LONG count = 0;
+    EXPECT_EQ(S_OK, Object()->GetCount(nullptr, &count));
+    EXPECT_EQ(2, count);
+    EXPECT_EQ(S_OK, Object()->SetCount(nullptr, 1));
+    EXPECT_EQ("<DOCUMENT COUNT=\"1\"><VALUE0></VALUE0><A>1</A></DOCUMENT>", Body());
+}
+
+TEST_F(ArrayCountTest, GrowingInsertsNewItemsAheadOfAStrayOne)
+{
+    Load("<L COUNT=\"3\"><VALUE0/><VALUE1/><VALUE2/><VALUE3>stray</VALUE3></L>");
+    EXPECT_EQ(S_OK, SetCount("L", 5));
+    EXPECT_EQ(Root("<L COUNT=\"5\"><VALUE0></VALUE0><VALUE1></VALUE1><VALUE2></VALUE2><VALUE3></VALUE3>"
+                   "<VALUE4></VALUE4><VALUE3>stray</VALUE3></L>"),
+              Body());
+
+    // Later lookups reach the new item, not the stray one.
+    ComPtr<IXMLElement> item = At("L[3]");
+    ASSERT_TRUE(item);
+    std::string text = "unread";
+    EXPECT_EQ(S_OK, Impl()->ReadElementText(item.Get(), text));
+    EXPECT_EQ("", text);
+}
+
+struct GetCountFailure {
+    const char* name;
+    const char* content;
+    HRESULT expected;
+};
+
+class GetCountFailureTest : public ArrayCountTest, public ::testing::WithParamInterface<GetCountFailure> {};
+
+TEST_P(GetCountFailureTest, AnswersTheFailureWithMinusOneAndChangesNothing)
+{
+    const GetCountFailure& c = GetParam();
+    Load(c.content);
+    const std::string before = Body();
+    LONG count = 42;
+    EXPECT_EQ(c.expected, GetCount(c.name, count));
+    EXPECT_EQ(-1, count);
+    EXPECT_EQ(before, Body());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetCountFailureTest,
+    ::testing::Values(GetCountFailure{"Missing", "<A>1</A>", E_FAIL},
+                      GetCountFailure{"A", "<A>1</A>", E_FAIL},  // a scalar value element has no COUNT
+                      GetCountFailure{"A.B", "<A><B COUNT=\"2\"/></A>", E_FAIL},
+                      GetCountFailure{"L", "<L COUNT=\"abc\"><VALUE0/></L>", DISP_E_TYPEMISMATCH}));
+
+TEST_F(ArrayCountTest, GetCountRefusesANullPointer)
+{
+    EXPECT_EQ(E_POINTER, Object()->GetCount(MakeBstr("Points").Get(), nullptr));
+}
+
+TEST_F(ArrayCountTest, SetCountOverANonIntegerCountAnswersTheConversionAndChangesNothing)
+{
+    const std::string content = "<L COUNT=\"abc\"><VALUE0>1</VALUE0></L>";
+    Load(content);
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, SetCount("L", 5));
+    EXPECT_EQ(Root(content), Body());
+}
+
+TEST_F(ArrayCountTest, NegativeCountIsRefusedWithoutMakingTheArray)
+{
+    EXPECT_EQ(E_INVALIDARG, SetCount("Points", -1));
+    EXPECT_EQ(E_INVALIDARG, SetCount("Points", kLongMin));
+    EXPECT_EQ(Root(""), Body());
+
+    Load("<L COUNT=\"2\"><VALUE0>1</VALUE0><VALUE1>2</VALUE1></L>");
+    EXPECT_EQ(E_INVALIDARG, SetCount("L", -3));
+    EXPECT_EQ(Root("<L COUNT=\"2\"><VALUE0>1</VALUE0><VALUE1>2</VALUE1></L>"), Body());
+}
+
+// A loaded document may hold a negative COUNT: it is read as it stands, and
+// a new count grows from item 0 at once, however negative the old one.
+TEST_F(ArrayCountTest, NegativeLoadedCountIsReadAndGrowsFromItemZero)
+{
+    Load("<L COUNT=\"-2147483648\"></L>");
+    LONG count = 0;
+    EXPECT_EQ(S_OK, GetCount("L", count));
+    EXPECT_EQ(kLongMin, count);
+
+    EXPECT_EQ(S_OK, SetCount("L", 2));
+    EXPECT_EQ(Root("<L COUNT=\"2\"><VALUE0></VALUE0><VALUE1></VALUE1></L>"), Body());
+
+    Load("<L COUNT=\"-5\"><VALUE0>kept</VALUE0></L>");
+    EXPECT_EQ(S_OK, SetCount("L", 0));
+    EXPECT_EQ(Root("<L COUNT=\"0\"><VALUE0>kept</VALUE0></L>"), Body());
+}
+
+TEST_F(ArrayCountTest, NameTheComponentRefusesLeavesNoElement)
+{
+    for (const char* name : {"1abc", "a b", "<x>"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(FAILED(SetCount(name, 2)));
+        EXPECT_EQ(Root(""), Body());
+    }
+}
+
+TEST_F(ArrayCountTest, ShrinkingOverMissingItemsRemovesThoseThatExist)
+{
+    Load("<L COUNT=\"4\"><VALUE0>a</VALUE0><VALUE2>c</VALUE2></L>");
+    EXPECT_EQ(S_OK, SetCount("L", 1));
+    EXPECT_EQ(Root("<L COUNT=\"1\"><VALUE0>a</VALUE0></L>"), Body());
+}
+
+}  // namespace
+}  // namespace qiv::test
