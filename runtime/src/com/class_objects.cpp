@@ -1,0 +1,79 @@
+// Class objects and instances of in-process servers: the built-in XML
+// document component, or the module that HKCR\CLSID\{clsid}\InprocServer32
+// names.
+#include "com/classes_root_text.h"
+#include "com/guid_text.h"
+#include "com/inproc_servers.h"
+
+#include <standin/com_api.h>
+
+#include <new>
+
+#if __has_include("xml/xml_document_class.h")
+#include "xml/xml_document_class.h"
+#else
+// Until the XML document component is part of the library.
+HRESULT StandinGetXmlDocumentClassObject(REFIID riid, void** ppv) __attribute__((weak));
+#endif
+
+using namespace standin::com;
+
+namespace {
+
+HRESULT BuiltInXmlDocumentClassObject(REFIID riid, void** ppv)
+{
+#if !__has_include("xml/xml_document_class.h")
+    if (!StandinGetXmlDocumentClassObject) return REGDB_E_CLASSNOTREG;
+#endif
+    return StandinGetXmlDocumentClassObject(riid, ppv);
+}
+
+HRESULT RegisteredClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
+{
+    std::string path;
+    HRESULT hr = ReadClassesRootDefault("CLSID\\" + FormatGuidText(rclsid) + "\\InprocServer32", path);
+    if (hr == S_FALSE) return REGDB_E_CLASSNOTREG;
+    if (FAILED(hr)) return hr;
+    if (path.empty()) return CO_E_DLLNOTFOUND;
+    return GetInprocServerClassObject(path, rclsid, riid, ppv);
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO*, REFIID riid, LPVOID* ppv)
+{
+    if (!ppv) return E_INVALIDARG;
+    *ppv = nullptr;
+    // Only in-process servers exist here. Asking for other kinds alone is
+    // answered as the platform answers a class with no server of those
+    // kinds registered.
+    if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+    try {
+        if (IsEqualCLSID(rclsid, CLSID_XMLDocument)) return BuiltInXmlDocumentClassObject(riid, ppv);
+        return RegisteredClassObject(rclsid, riid, ppv);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv)
+{
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(pUnkOuter, riid, ppv);
+    factory->Release();
+    if (FAILED(hr)) *ppv = nullptr;
+    return hr;
+}
+
+void CoFreeUnusedLibraries()
+{
+    FreeUnusedInprocServers();
+}
+
+}  // extern "C"
