@@ -1,0 +1,291 @@
+// Memory streams over a global memory block. The stream's size is always the
+// block's GlobalSize, so a caller that takes the block afterwards can use
+// GlobalSize as the length of what was written. Clones share the block and
+// keep their own position.
+#include <standin/diagnostics.h>
+#include <standin/kernel_api.h>
+#include <standin/stream.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Asked of a stream to learn whether it is one of these; never handed out.
+constexpr IID kIidHGlobalStream = {0x5f1e2a3c, 0x7b4d, 0x4c1e, {0x9a, 0x60, 0x3d, 0x21, 0x8e, 0x4f, 0x0b, 0x77}};
+
+constexpr DWORD kStgmReadWrite = 0x2;
+// CopyTo moves data through a buffer of this size, so it also works when
+// the target is this stream or one of its clones (whose writes may move the
+// block).
+constexpr ULONG kCopyChunkBytes = 64 * 1024;
+
+// The block and what to do with it at the end, shared by a stream and its
+// clones.
+class SharedBlock {
+public:
+    SharedBlock(HGLOBAL block, bool deleteOnRelease) : m_block(block), m_deleteOnRelease(deleteOnRelease) {}
+
+    void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        if (m_deleteOnRelease) GlobalFree(m_block);
+        delete this;
+    }
+
+    HGLOBAL Block() const { return m_block; }
+    SIZE_T Size() const { return GlobalSize(m_block); }
+
+    // Zero-fills what the block gains.
+    HRESULT Resize(SIZE_T size)
+    {
+        HGLOBAL resized = GlobalReAlloc(m_block, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
+        if (!resized) return E_OUTOFMEMORY;
+        m_block = resized;
+        return S_OK;
+    }
+
+private:
+    std::atomic<LONG> m_refs{1};
+    HGLOBAL m_block;
+    bool m_deleteOnRelease;
+};
+
+// Keeps a block locked while its bytes are used.
+class LockedBytes {
+public:
+    explicit LockedBytes(HGLOBAL block) : m_block(block), m_bytes(static_cast<char*>(GlobalLock(block))) {}
+    ~LockedBytes() { GlobalUnlock(m_block); }
+    LockedBytes(const LockedBytes&) = delete;
+    LockedBytes& operator=(const LockedBytes&) = delete;
+    char* Get() const { return m_bytes; }
+
+private:
+    HGLOBAL m_block;
+    char* m_bytes;
+};
+
+class HGlobalStream final : public IStream {
+public:
+    // Takes one reference on block.
+    HGlobalStream(SharedBlock* block, ULONGLONG position) : m_block(block), m_position(position)
+    {
+        StandinTrackObject(STANDIN_OBJECT_STREAM, +1);
+    }
+
+    HGlobalStream(const HGlobalStream&) = delete;
+    HGlobalStream& operator=(const HGlobalStream&) = delete;
+
+    static HGlobalStream* FromInterface(IStream* stream)
+    {
+        HGlobalStream* self = nullptr;
+        if (FAILED(stream->QueryInterface(kIidHGlobalStream, reinterpret_cast<void**>(&self)))) return nullptr;
+        return self;  // not AddRef'd: only identifies the object
+    }
+
+    HGLOBAL Block() const { return m_block->Block(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        if (!ppvObject) return E_POINTER;
+        if (riid == kIidHGlobalStream) {
+            *ppvObject = this;
+            return S_OK;
+        }
+        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
+            *ppvObject = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppvObject = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
+    {
+        if (pcbRead) *pcbRead = 0;
+        if (!pv) return STG_E_INVALIDPOINTER;
+        SIZE_T size = m_block->Size();
+        ULONG count = 0;
+        if (m_position < size) {
+            ULONGLONG available = size - m_position;
+            count = available < cb ? static_cast<ULONG>(available) : cb;
+        }
+        if (count) {
+            LockedBytes bytes(m_block->Block());
+            std::memcpy(pv, bytes.Get() + m_position, count);
+            m_position += count;
+        }
+        if (pcbRead) *pcbRead = count;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override
+    {
+        if (pcbWritten) *pcbWritten = 0;
+        if (!pv) return STG_E_INVALIDPOINTER;
+        if (cb == 0) return S_OK;
+        ULONGLONG end = m_position + cb;
+        if (end > m_block->Size()) {
+            HRESULT hr = m_block->Resize(static_cast<SIZE_T>(end));
+            if (FAILED(hr)) return hr;
+        }
+        LockedBytes bytes(m_block->Block());
+        std::memcpy(bytes.Get() + m_position, pv, cb);
+        m_position = end;
+        if (pcbWritten) *pcbWritten = cb;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override
+    {
+        long long base;
+        switch (dwOrigin) {
+        case STREAM_SEEK_SET: base = 0; break;
+        case STREAM_SEEK_CUR: base = static_cast<long long>(m_position); break;
+        case STREAM_SEEK_END: base = static_cast<long long>(m_block->Size()); break;
+        default: return STG_E_INVALIDFUNCTION;
+        }
+        long long target;
+        if (__builtin_add_overflow(base, dlibMove.QuadPart, &target) || target < 0) return STG_E_INVALIDFUNCTION;
+        m_position = static_cast<ULONGLONG>(target);
+        if (plibNewPosition) plibNewPosition->QuadPart = m_position;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER libNewSize) override
+    {
+        if (libNewSize.QuadPart > SIZE_MAX) return E_OUTOFMEMORY;
+        if (libNewSize.QuadPart == m_block->Size()) return S_OK;
+        return m_block->Resize(static_cast<SIZE_T>(libNewSize.QuadPart));
+    }
+
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+                                     ULARGE_INTEGER* pcbWritten) override
+    {
+        if (pcbRead) pcbRead->QuadPart = 0;
+        if (pcbWritten) pcbWritten->QuadPart = 0;
+        if (!pstm) return STG_E_INVALIDPOINTER;
+        char* buffer = new (std::nothrow) char[kCopyChunkBytes];
+        if (!buffer) return E_OUTOFMEMORY;
+        ULONGLONG totalRead = 0, totalWritten = 0;
+        HRESULT hr = S_OK;
+        while (totalRead < cb.QuadPart) {
+            ULONGLONG left = cb.QuadPart - totalRead;
+            ULONG want = left < kCopyChunkBytes ? static_cast<ULONG>(left) : kCopyChunkBytes;
+            ULONG got = 0;
+            hr = Read(buffer, want, &got);
+            if (FAILED(hr) || got == 0) break;
+            totalRead += got;
+            ULONG put = 0;
+            hr = pstm->Write(buffer, got, &put);
+            totalWritten += put;
+            if (FAILED(hr)) break;
+        }
+        delete[] buffer;
+        if (pcbRead) pcbRead->QuadPart = totalRead;
+        if (pcbWritten) pcbWritten->QuadPart = totalWritten;
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return STG_E_INVALIDFUNCTION;
+    }
+
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return STG_E_INVALIDFUNCTION;
+    }
+
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* pstatstg, DWORD grfStatFlag) override
+    {
+        if (!pstatstg) return STG_E_INVALIDPOINTER;
+        if (grfStatFlag & ~static_cast<DWORD>(STATFLAG_NONAME | STATFLAG_NOOPEN)) return STG_E_INVALIDFLAG;
+        std::memset(pstatstg, 0, sizeof *pstatstg);
+        pstatstg->type = STGTY_STREAM;  // a memory stream has no name
+        pstatstg->cbSize.QuadPart = m_block->Size();
+        pstatstg->grfMode = kStgmReadWrite;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Clone(IStream** ppstm) override
+    {
+        if (!ppstm) return STG_E_INVALIDPOINTER;
+        *ppstm = nullptr;
+        if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return E_OUTOFMEMORY;
+        m_block->AddRef();
+        auto* clone = new (std::nothrow) HGlobalStream(m_block, m_position);
+        if (!clone) {
+            m_block->Release();
+            return E_OUTOFMEMORY;
+        }
+        *ppstm = clone;
+        return S_OK;
+    }
+
+private:
+    ~HGlobalStream()
+    {
+        m_block->Release();
+        StandinTrackObject(STANDIN_OBJECT_STREAM, -1);
+    }
+
+    std::atomic<ULONG> m_refs{1};
+    SharedBlock* m_block;
+    ULONGLONG m_position;
+};
+
+}  // namespace
+
+extern "C" {
+
+HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, LPSTREAM* ppstm)
+{
+    if (!ppstm) return E_INVALIDARG;
+    *ppstm = nullptr;
+    if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return E_OUTOFMEMORY;
+    bool ownBlock = hGlobal == nullptr;
+    if (ownBlock) {
+        hGlobal = GlobalAlloc(GMEM_MOVEABLE, 0);
+        if (!hGlobal) return E_OUTOFMEMORY;
+    } else {
+        SetLastError(ERROR_SUCCESS);
+        if (GlobalSize(hGlobal) == 0 && GetLastError() == ERROR_INVALID_HANDLE) return E_INVALIDARG;
+    }
+    auto* block = new (std::nothrow) SharedBlock(hGlobal, fDeleteOnRelease != FALSE);
+    auto* stream = block ? new (std::nothrow) HGlobalStream(block, 0) : nullptr;
+    if (!stream) {
+        delete block;
+        if (ownBlock) GlobalFree(hGlobal);
+        return E_OUTOFMEMORY;
+    }
+    *ppstm = stream;
+    return S_OK;
+}
+
+HRESULT GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal)
+{
+    if (!pstm || !phglobal) return E_INVALIDARG;
+    *phglobal = nullptr;
+    HGlobalStream* stream = HGlobalStream::FromInterface(pstm);
+    if (!stream) return E_INVALIDARG;
+    *phglobal = stream->Block();
+    return S_OK;
+}
+
+}  // extern "C"
