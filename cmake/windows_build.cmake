@@ -76,7 +76,7 @@ target_compile_options(qiv_expat PRIVATE -w)
 # Our XML document component as its own in-process server, registered over
 # the platform's class in the Wine test prefix.
 file(GLOB QIV_XML_DOCUMENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runtime/src/xml/*.cpp)
-if(QIV_XML_DOCUMENT_SOURCES)
+if(QIV_XML_DOCUMENT_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/windows/xml_document_server.cpp)
   add_library(QivXmlDocument SHARED
     ${QIV_XML_DOCUMENT_SOURCES}
     ${CMAKE_SOURCE_DIR}/runtime/windows/xml_document_server.cpp
@@ -90,22 +90,11 @@ else()
   message(STATUS "runtime/src/xml has no sources yet: QivXmlDocument.dll is not built")
 endif()
 
-# The command-line host, once its sources are in place.
-file(GLOB QIV_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.cpp)
-set(QIV_HOST_HAS_MAIN FALSE)
-foreach(source ${QIV_HOST_SOURCES})
-  file(STRINGS ${source} main_lines REGEX "^int (w)?main\\(")
-  if(main_lines)
-    set(QIV_HOST_HAS_MAIN TRUE)
-  endif()
-endforeach()
-if(QIV_HOST_HAS_MAIN)
-  add_executable(qivxml ${QIV_HOST_SOURCES})
-  target_compile_options(qivxml PRIVATE ${QIV_WARNINGS})
-  target_link_libraries(qivxml PRIVATE qiv_platform)
+# The command-line host: its own CMake file serves both builds; here it
+# only gets the static runtimes.
+if(EXISTS ${CMAKE_SOURCE_DIR}/host/CMakeLists.txt)
+  add_subdirectory(host)
   target_link_options(qivxml PRIVATE ${QIV_WINDOWS_STATIC_RUNTIME})
-else()
-  message(STATUS "host/ has no main yet: qivxml.exe is not built")
 endif()
 
 # The early-bound client of the Wine suite: calls the component through its
@@ -116,5 +105,5 @@ if(QIV_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/early_bound_client.
     ${CMAKE_SOURCE_DIR}/object/qiv_xml_guids.cpp)
   target_compile_options(early_bound_client PRIVATE ${QIV_WARNINGS})
   target_link_libraries(early_bound_client PRIVATE qiv_platform)
-  target_link_options(early_bound_client PRIVATE ${QIV_WINDOWS_STATIC_RUNTIME})
+  target_link_options(early_bound_client PRIVATE -municode ${QIV_WINDOWS_STATIC_RUNTIME})
 endif()
