@@ -19,6 +19,10 @@ namespace {
 
 using standin::ConversionStatus;
 
+// Significant digits of real numbers as text, as the platform writes them.
+constexpr int kDoubleTextDigits = 15;
+constexpr int kSingleTextDigits = 7;
+
 // A numeric source value, widened.
 struct Numeric {
     enum Kind { Integer, Real, Boolean } kind = Integer;
@@ -171,7 +175,7 @@ HRESULT NumericToText(const Numeric& n, USHORT flags, VARIANT& out)
 {
     switch (n.kind) {
     case Numeric::Integer: return StoreBstr(standin::FormatInteger(n.integer), out);
-    case Numeric::Real: return StoreBstr(standin::FormatReal(n.real, n.single ? FLT_DIG : DBL_DIG), out);
+    case Numeric::Real: return StoreBstr(standin::FormatReal(n.real, n.single ? kSingleTextDigits : kDoubleTextDigits), out);
     case Numeric::Boolean:
         if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) return StoreBstr(n.integer ? "True" : "False", out);
         return StoreBstr(n.integer ? "-1" : "0", out);
