@@ -2,21 +2,17 @@
 // own, over many random inputs.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "encoding/base64.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Reads one input per line as hex and writes its text in the component's
 // alphabet, one per line.
@@ -31,24 +27,6 @@ bool HavePython()
 {
     return std::system("python3 -c pass >/dev/null 2>&1") == 0;
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : m_path(fs::temp_directory_path() / ("qiv-base64-oracle-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path operator/(const char* name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
 
 std::string Hex(const std::vector<unsigned char>& bytes)
 {
@@ -102,18 +80,16 @@ TEST(Base64Oracle, AgreesWithPythonOnRandomInputs)
     if (!HavePython()) GTEST_SKIP() << "python3 is not available";
 
     const auto inputs = RandomInputs();
-    ScratchFolder scratch;
-    {
-        std::ofstream script(scratch / "oracle.py");
-        script << kOracleScript;
-        std::ofstream in(scratch / "inputs.txt");
-        for (const auto& input : inputs) in << Hex(input) << '\n';
-    }
-    const std::string command = "python3 '" + (scratch / "oracle.py").string() + "' '" +
-                                (scratch / "inputs.txt").string() + "' '" + (scratch / "texts.txt").string() + "'";
+    qiv::test::TempFolder scratch;
+    std::string hexLines;
+    for (const auto& input : inputs) hexLines += Hex(input) + '\n';
+    qiv::test::WriteWholeFile(scratch.File("oracle.py"), kOracleScript);
+    qiv::test::WriteWholeFile(scratch.File("inputs.txt"), hexLines);
+    const std::string command = "python3 '" + scratch.File("oracle.py") + "' '" + scratch.File("inputs.txt") + "' '" +
+                                scratch.File("texts.txt") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    std::ifstream texts(scratch / "texts.txt");
+    std::ifstream texts(scratch.File("texts.txt"));
     std::mt19937 random(7);
     size_t compared = 0;
     for (const auto& input : inputs) {
