@@ -76,7 +76,7 @@ target_compile_options(qiv_expat PRIVATE -w)
 # Our XML document component as its own in-process server, registered over
 # the platform's class in the Wine test prefix.
 file(GLOB QIV_XML_DOCUMENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runtime/src/xml/*.cpp)
-if(QIV_XML_DOCUMENT_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/windows/xml_document_server.cpp)
+if(QIV_XML_DOCUMENT_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/src/xml/xml_document_class.h)
   add_library(QivXmlDocument SHARED
     ${QIV_XML_DOCUMENT_SOURCES}
     ${CMAKE_SOURCE_DIR}/runtime/windows/xml_document_server.cpp
@@ -87,7 +87,7 @@ if(QIV_XML_DOCUMENT_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/windows/xml_d
   target_link_libraries(QivXmlDocument PRIVATE qiv_platform qiv_expat)
   target_link_options(QivXmlDocument PRIVATE ${QIV_WINDOWS_STATIC_RUNTIME})
 else()
-  message(STATUS "runtime/src/xml has no sources yet: QivXmlDocument.dll is not built")
+  message(STATUS "runtime/src/xml has no document class yet: QivXmlDocument.dll is not built")
 endif()
 
 # The command-line host: its own CMake file serves both builds; here it

@@ -20,6 +20,9 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 winedump=/usr/lib/wine/winedump
 export WINEDEBUG=-all
+# The ANSI code page that Wine derives from the Unix locale: Windows-1252,
+# which the suites' non-ASCII checks assume.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$build/wineprefix"
 work="$build/wine-work"
 tests="$root/tests/wine"
