@@ -18,6 +18,13 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
+// The handle is known to be live, so a refused descriptor means the file was
+// not opened for this kind of access.
+DWORD TransferError(int error)
+{
+    return error == EBADF ? ERROR_ACCESS_DENIED : FileErrorFromErrno(error, nullptr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -39,7 +46,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
             if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-            return Fail(count == 0 ? ERROR_HANDLE_DISK_FULL : FileErrorFromErrno(errno, nullptr));
+            return Fail(count == 0 ? ERROR_HANDLE_DISK_FULL : TransferError(errno));
         }
         done += static_cast<DWORD>(count);
     }
@@ -64,7 +71,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
             if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
-            return Fail(errno == EIO ? ERROR_READ_FAULT : FileErrorFromErrno(errno, nullptr));
+            return Fail(errno == EIO ? ERROR_READ_FAULT : TransferError(errno));
         }
         if (count == 0) break;
         done += static_cast<DWORD>(count);
