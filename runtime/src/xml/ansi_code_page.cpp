@@ -1,0 +1,100 @@
+#include "xml/ansi_code_page.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace standin::xml {
+namespace {
+
+constexpr UINT kWindows1252 = 1252;
+
+// Bytes 0x80..0x9F of Windows-1252; its five undefined bytes stand for the
+// C1 control of the same value, as on the platform.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+};
+
+bool IsC1Control(char32_t ch) { return ch >= 0x80 && ch <= 0x9F; }
+
+bool EqualAsciiNoCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    }
+    return *a == *b;
+}
+
+UINT ProcessCodePage()
+{
+#ifdef _WIN32
+    UINT acp = GetACP();
+    CPINFO info;
+    if (acp != kWindows1252 && GetCPInfo(acp, &info) && info.MaxCharSize == 1) return acp;
+#endif
+    return kWindows1252;
+}
+
+}  // namespace
+
+AnsiCodePage::AnsiCodePage(UINT codePage)
+    : m_name("windows-" + std::to_string(codePage)), m_alias("cp" + std::to_string(codePage))
+{
+    for (int byte = 0; byte < 0x80; ++byte) m_toChar[byte] = static_cast<OLECHAR>(byte);
+    if (codePage == kWindows1252) {
+        for (int byte = 0x80; byte < 0xA0; ++byte) m_toChar[byte] = static_cast<OLECHAR>(kWindows1252High[byte - 0x80]);
+        for (int byte = 0xA0; byte < 0x100; ++byte) m_toChar[byte] = static_cast<OLECHAR>(byte);
+    } else {
+        for (int byte = 0x80; byte < 0x100; ++byte) {
+            OLECHAR wide = 0xFFFD;
+#ifdef _WIN32
+            char narrow = static_cast<char>(byte);
+            if (MultiByteToWideChar(codePage, 0, &narrow, 1, &wide, 1) != 1) wide = 0xFFFD;
+#endif
+            m_toChar[byte] = wide;
+        }
+    }
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        char32_t ch = m_toChar[byte];
+        if (ch != 0xFFFD && !IsC1Control(ch)) m_high.emplace_back(ch, static_cast<unsigned char>(byte));
+    }
+    std::sort(m_high.begin(), m_high.end());
+}
+
+const AnsiCodePage& AnsiCodePage::Process()
+{
+    static const AnsiCodePage codePage(ProcessCodePage());
+    return codePage;
+}
+
+const AnsiCodePage& AnsiCodePage::Windows1252()
+{
+    static const AnsiCodePage codePage(kWindows1252);
+    return codePage;
+}
+
+bool AnsiCodePage::IsNamedBy(const char* name) const noexcept
+{
+    if (!name) return false;
+    return EqualAsciiNoCase(name, m_name.c_str()) || EqualAsciiNoCase(name, m_alias.c_str());
+}
+
+int AnsiCodePage::ToByte(char32_t ch) const noexcept
+{
+    if (ch < 0x80) return static_cast<int>(ch);
+    auto it = std::lower_bound(m_high.begin(), m_high.end(), std::make_pair(ch, static_cast<unsigned char>(0)));
+    if (it != m_high.end() && it->first == ch) return it->second;
+    return -1;
+}
+
+bool AnsiCodePage::Holds(const OLECHAR* text, size_t size) const noexcept
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (text[i] >= 0x80 && ToByte(text[i]) < 0) return false;
+    }
+    return true;
+}
+
+}  // namespace standin::xml

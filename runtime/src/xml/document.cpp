@@ -1,0 +1,301 @@
+#include "xml/document.h"
+
+#include <utility>
+
+#include "xml/ansi_code_page.h"
+#include "xml/file_url.h"
+#include "xml/stream_io.h"
+#include "xml/tree_parser.h"
+#include "xml/tree_writer.h"
+#include "xml/utf_conversion.h"
+#include "xml/xml_statuses.h"
+
+namespace standin::xml {
+namespace {
+
+// The platform's READYSTATE_COMPLETE: a load is finished when it returns.
+constexpr LONG kReadyStateComplete = 4;
+
+XmlString Widen(const std::string& utf8)
+{
+    XmlString text;
+    AppendUtf8(text, utf8.data(), utf8.size());
+    return text;
+}
+
+// The node type that createElement's first argument asks for.
+HRESULT RequestedType(const VARIANT& type, LONG& value)
+{
+    switch (type.vt) {
+    case VT_I4: value = type.lVal; return S_OK;
+    case VT_I2: value = type.iVal; return S_OK;
+    case VT_I4 | VT_BYREF: return type.plVal ? (value = *type.plVal, S_OK) : E_INVALIDARG;
+    case VT_I2 | VT_BYREF: return type.piVal ? (value = *type.piVal, S_OK) : E_INVALIDARG;
+    case VT_VARIANT | VT_BYREF: return type.pvarVal ? RequestedType(*type.pvarVal, value) : E_INVALIDARG;
+    default: return E_INVALIDARG;
+    }
+}
+
+}  // namespace
+
+Document* Document::Create() noexcept
+{
+    if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
+    return new (std::nothrow) Document();
+}
+
+Document::~Document() { ReplaceRoot(nullptr); }
+
+HRESULT STDMETHODCALLTYPE Document::QueryInterface(REFIID riid, void** ppv)
+{
+    return QueryInterfaceFromList<Exposes<IUnknown, IXMLDocument>, Exposes<IDispatch, IXMLDocument>,
+                                  Exposes<IXMLDocument>, Exposes<IPersist, IPersistStreamInit>,
+                                  Exposes<IPersistStreamInit>, Exposes<IXMLError>>(this, riid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE Document::AddRef() { return m_refs.Increment(); }
+
+ULONG STDMETHODCALLTYPE Document::Release()
+{
+    ULONG count = m_refs.Decrement();
+    if (count == 0) delete this;
+    return count;
+}
+
+void Document::ReplaceRoot(Ref<Node> root) noexcept
+{
+    if (m_root) m_root->SetDocumentRoot(false);
+    if (root) root->SetDocumentRoot(true);
+    std::swap(m_root, root);
+    // root now holds the old tree and lets it go here.
+}
+
+HRESULT Document::Fail(HRESULT status, ULONG line, ULONG column, const std::string& reason)
+{
+    m_lastError.present = true;
+    m_lastError.line = line;
+    m_lastError.column = column;
+    m_lastError.reason = Widen(reason);
+    return status;
+}
+
+HRESULT Document::LoadBytes(const std::string& bytes)
+{
+    ParsedTree tree;
+    ParseFailure failure;
+    HRESULT status = ParseDocument(bytes.data(), bytes.size(), tree, failure);
+    if (FAILED(status)) return Fail(status, failure.line, failure.column, failure.reason);
+    ReplaceRoot(std::move(tree.root));
+    m_version = std::move(tree.version);
+    m_lastError = LoadError();
+    m_cleanGeneration = Node::TreeGeneration();
+    return S_OK;
+}
+
+HRESULT Document::Serialize(std::string& text) const
+{
+    if (!m_root) return kStatusNoRoot;
+    WriteDocument(*m_root, text);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_root(IXMLElement** p)
+{
+    if (!p) return E_POINTER;
+    *p = m_root.Get();
+    if (!m_root) return S_FALSE;
+    m_root->AddRef();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_fileSize(BSTR* p)
+{
+    if (p) *p = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_fileModifiedDate(BSTR* p)
+{
+    if (p) *p = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_fileUpdatedDate(BSTR* p)
+{
+    if (p) *p = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_URL(BSTR* p)
+{
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    if (!m_hasUrl) return S_FALSE;
+    return CopyToBstr(m_url, p);
+}
+
+HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
+{
+    return Guarded([&] {
+        XmlString url = FromBstr(p);
+        XmlString path;
+        HRESULT status = PathOfFileUrl(url, path);
+        if (FAILED(status)) {
+            std::string shown;
+            AppendUtf16AsUtf8(shown, url.data(), url.size());
+            return Fail(status, 0, 0, "only file:// URLs can be read, not \"" + shown + "\"");
+        }
+        std::string bytes;
+        std::string reason;
+        status = ReadWholeFile(path, bytes, reason);
+        if (FAILED(status)) return Fail(status, 0, 0, reason);
+        status = LoadBytes(bytes);
+        if (FAILED(status)) return status;
+        m_url = std::move(url);
+        m_hasUrl = true;
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_mimeType(BSTR* p)
+{
+    if (p) *p = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_readyState(LONG* pl)
+{
+    if (!pl) return E_POINTER;
+    *pl = kReadyStateComplete;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_charset(BSTR* p)
+{
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    return Guarded([&] { return CopyToBstr(Widen(AnsiCodePage::Process().EncodingName()), p); });
+}
+
+HRESULT STDMETHODCALLTYPE Document::put_charset(BSTR) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE Document::get_version(BSTR* p)
+{
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    return CopyToBstr(m_version, p);
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_doctype(BSTR* p)
+{
+    // Documents with a type declaration are refused, so there never is one.
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    return S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_dtdURL(BSTR* p)
+{
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    return S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE Document::createElement(VARIANT vType, VARIANT, IXMLElement** ppElem)
+{
+    if (!ppElem) return E_POINTER;
+    *ppElem = nullptr;
+    LONG type = 0;
+    HRESULT status = RequestedType(vType, type);
+    if (FAILED(status)) return status;
+    NodeType nodeType;
+    switch (type) {
+    case XMLELEMTYPE_ELEMENT: nodeType = NodeType::Element; break;
+    case XMLELEMTYPE_TEXT: nodeType = NodeType::Text; break;
+    case XMLELEMTYPE_COMMENT:
+    case XMLELEMTYPE_DOCUMENT:
+    case XMLELEMTYPE_DTD:
+    case XMLELEMTYPE_PI:
+    case XMLELEMTYPE_OTHER: return E_NOTIMPL;
+    default: return E_INVALIDARG;
+    }
+    Node* node = Node::Create(nodeType);
+    if (!node) return E_OUTOFMEMORY;
+    *ppElem = node;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Document::GetClassID(CLSID* pClassID)
+{
+    if (!pClassID) return E_POINTER;
+    *pClassID = CLSID_XMLDocument;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Document::IsDirty() { return m_cleanGeneration == Node::TreeGeneration() ? S_FALSE : S_OK; }
+
+HRESULT STDMETHODCALLTYPE Document::Load(LPSTREAM pStm)
+{
+    if (!pStm) return E_POINTER;
+    return Guarded([&] {
+        std::string bytes;
+        HRESULT status = ReadToEnd(pStm, bytes);
+        if (FAILED(status)) return Fail(status, 0, 0, "the stream cannot be read");
+        status = LoadBytes(bytes);
+        if (FAILED(status)) return status;
+        m_url.clear();
+        m_hasUrl = false;
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Document::Save(LPSTREAM pStm, BOOL fClearDirty)
+{
+    if (!pStm) return E_POINTER;
+    return Guarded([&] {
+        std::string text;
+        HRESULT status = Serialize(text);
+        if (FAILED(status)) return status;
+        uint64_t generation = Node::TreeGeneration();
+        status = WriteAll(pStm, text);
+        if (SUCCEEDED(status) && fClearDirty) m_cleanGeneration = generation;
+        return status;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Document::GetSizeMax(ULARGE_INTEGER* pCbSize)
+{
+    if (!pCbSize) return E_POINTER;
+    return Guarded([&] {
+        std::string text;
+        HRESULT status = Serialize(text);
+        if (FAILED(status)) return status;
+        pCbSize->QuadPart = text.size();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Document::InitNew()
+{
+    return Guarded([&] {
+        ReplaceRoot(nullptr);
+        m_version = STANDIN_XML_WIDE("1.0");
+        m_url.clear();
+        m_hasUrl = false;
+        m_lastError = LoadError();
+        m_cleanGeneration = Node::TreeGeneration();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Document::GetErrorInfo(XML_ERROR* pErrorReturn)
+{
+    if (!pErrorReturn) return E_POINTER;
+    *pErrorReturn = XML_ERROR();
+    if (!m_lastError.present) return S_FALSE;
+    pErrorReturn->_nLine = m_lastError.line;
+    pErrorReturn->_ich = m_lastError.column;
+    return CopyToBstr(m_lastError.reason, &pErrorReturn->_pszFound);
+}
+
+}  // namespace standin::xml

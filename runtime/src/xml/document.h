@@ -1,0 +1,92 @@
+// The XML document object (CLSID_XMLDocument): IXMLDocument for the tree,
+// IPersistStreamInit for loading and saving it as text, IXMLError for the
+// place and reason of the last failed load.
+//
+// A load parses into a new tree and swaps it in only on success: a failed
+// load leaves the previous tree exactly as it was. Replacing the tree only
+// lets go of the document's reference on the old root; nodes that clients
+// still hold stay valid.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "xml/com_support.h"
+#include "xml/live_object.h"
+#include "xml/node.h"
+
+namespace standin::xml {
+
+class Document final : public NoTypeInfoDispatch<IXMLDocument>, public IPersistStreamInit, public IXMLError {
+public:
+    // A new empty document (no root) with one reference, owned by the
+    // caller; null when memory runs out.
+    static Document* Create() noexcept;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IXMLDocument
+    HRESULT STDMETHODCALLTYPE get_root(IXMLElement** p) override;
+    HRESULT STDMETHODCALLTYPE get_fileSize(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE get_fileModifiedDate(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE get_fileUpdatedDate(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE get_URL(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE put_URL(BSTR p) override;
+    HRESULT STDMETHODCALLTYPE get_mimeType(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE get_readyState(LONG* pl) override;
+    HRESULT STDMETHODCALLTYPE get_charset(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE put_charset(BSTR p) override;
+    HRESULT STDMETHODCALLTYPE get_version(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE get_doctype(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE get_dtdURL(BSTR* p) override;
+    HRESULT STDMETHODCALLTYPE createElement(VARIANT vType, VARIANT var1, IXMLElement** ppElem) override;
+
+    // IPersist, IPersistStreamInit
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
+    HRESULT STDMETHODCALLTYPE IsDirty() override;
+    HRESULT STDMETHODCALLTYPE Load(LPSTREAM pStm) override;
+    HRESULT STDMETHODCALLTYPE Save(LPSTREAM pStm, BOOL fClearDirty) override;
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* pCbSize) override;
+    HRESULT STDMETHODCALLTYPE InitNew() override;
+
+    // IXMLError: _nLine and _ich (the column) count from 1, _pszFound is
+    // the reason in words; both are 0 when the failure has no place in the
+    // text (a missing file, a stream that cannot be read). S_FALSE with
+    // everything zero when the last load succeeded.
+    HRESULT STDMETHODCALLTYPE GetErrorInfo(XML_ERROR* pErrorReturn) override;
+
+private:
+    Document() noexcept = default;
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Parses and, on success, swaps the new tree in.
+    HRESULT LoadBytes(const std::string& bytes);
+    HRESULT Fail(HRESULT status, ULONG line, ULONG column, const std::string& reason);
+    void ReplaceRoot(Ref<Node> root) noexcept;
+    HRESULT Serialize(std::string& text) const;
+
+    struct LoadError {
+        bool present = false;
+        ULONG line = 0;
+        ULONG column = 0;
+        XmlString reason;
+    };
+
+    LiveObject m_live{STANDIN_OBJECT_XML_DOCUMENT};
+    RefCount m_refs;
+    Ref<Node> m_root;
+    XmlString m_url;
+    bool m_hasUrl = false;
+    XmlString m_version = STANDIN_XML_WIDE("1.0");
+    LoadError m_lastError;
+    // The trees' generation when this document was last loaded or saved
+    // with the dirty flag cleared (conservative: a change to any tree counts).
+    uint64_t m_cleanGeneration = Node::TreeGeneration();
+};
+
+}  // namespace standin::xml

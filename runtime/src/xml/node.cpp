@@ -1,0 +1,329 @@
+#include "xml/node.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "xml/ansi_code_page.h"
+#include "xml/node_collection.h"
+#include "xml/xml_characters.h"
+
+namespace standin::xml {
+namespace {
+
+// Answers the node object behind an element interface of this component,
+// so that addChild and removeChild can tell our nodes from other objects.
+const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
+
+std::atomic<uint64_t> g_treeGeneration{0};
+
+void TreeChanged() noexcept { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+bool Contains(const XmlString& text, const OLECHAR* what)
+{
+    return text.find(what) != XmlString::npos;
+}
+
+// Markup text goes out as it stands, with no references: every character in
+// the code page, and no carriage return, which reading turns into a line feed.
+bool IsMarkupText(const XmlString& text)
+{
+    return AnsiCodePage::Process().Holds(text.data(), text.size()) && !Contains(text, STANDIN_XML_WIDE("\r"));
+}
+
+// Text that a comment can hold and give back: no "--" and no "-" at its end.
+bool IsCommentText(const XmlString& text)
+{
+    return IsMarkupText(text) && !Contains(text, STANDIN_XML_WIDE("--")) && (text.empty() || text.back() != '-');
+}
+
+// Data that a processing instruction can hold and give back: no "?>", and
+// no leading blank, which the parser takes as the separator.
+bool IsInstructionData(const XmlString& text)
+{
+    return IsMarkupText(text) && !Contains(text, STANDIN_XML_WIDE("?>")) &&
+           (text.empty() || !IsXmlWhitespace(text.front()));
+}
+
+std::vector<Attribute>::iterator FindAttribute(std::vector<Attribute>& attributes, const XmlString& name)
+{
+    return std::find_if(attributes.begin(), attributes.end(),
+                        [&](const Attribute& attribute) { return attribute.name == name; });
+}
+
+}  // namespace
+
+Node* Node::Create(NodeType type) noexcept
+{
+    if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
+    return new (std::nothrow) Node(type);
+}
+
+Ref<Node> Node::FromInterface(IUnknown* object) noexcept
+{
+    if (!object) return nullptr;
+    void* found = nullptr;
+    if (FAILED(object->QueryInterface(kIidNodeObject, &found)) || !found) return nullptr;
+    return Ref<Node>::Adopt(static_cast<Node*>(static_cast<IXMLElement*>(found)));
+}
+
+uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::memory_order_relaxed); }
+
+Node::Node(NodeType type) noexcept : m_type(type) {}
+
+Node::~Node() = default;
+
+void Node::DestroyUnreferenced(Node* node) noexcept
+{
+    node->m_parent = nullptr;
+    Node* pending = node;
+    while (pending) {
+        Node* dying = pending;
+        pending = dying->m_parent;
+        for (Node* child : dying->m_children) {
+            child->m_parent = nullptr;
+            if (child->m_refs.Decrement() == 0) {
+                child->m_parent = pending;
+                pending = child;
+            }
+        }
+        dying->m_children.clear();
+        delete dying;
+    }
+}
+
+HRESULT STDMETHODCALLTYPE Node::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv && IsEqualIID(riid, kIidNodeObject)) {
+        *ppv = static_cast<IXMLElement*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return QueryInterfaceFromList<Exposes<IUnknown, IXMLElement>, Exposes<IDispatch, IXMLElement>,
+                                  Exposes<IXMLElement>>(this, riid, ppv);
+}
+
+ULONG STDMETHODCALLTYPE Node::AddRef() { return m_refs.Increment(); }
+
+ULONG STDMETHODCALLTYPE Node::Release()
+{
+    ULONG count = m_refs.Decrement();
+    if (count == 0) DestroyUnreferenced(this);
+    return count;
+}
+
+void Node::ReserveOneMoreChild()
+{
+    if (m_children.size() < m_children.capacity()) return;
+    m_children.reserve(std::max<size_t>(4, m_children.capacity() * 2));
+}
+
+void Node::AdoptChild(Node* child)
+{
+    ReserveOneMoreChild();
+    m_children.push_back(child);
+    child->m_parent = this;
+}
+
+void Node::DetachChild(Node* child) noexcept
+{
+    // Searched from the end: arrays shrink from their last item.
+    auto it = std::find(m_children.rbegin(), m_children.rend(), child);
+    if (it == m_children.rend()) return;
+    m_children.erase(std::next(it).base());
+    child->m_parent = nullptr;
+}
+
+bool Node::IsSelfOrAncestorOf(const Node* node) const noexcept
+{
+    for (; node; node = node->m_parent) {
+        if (node == this) return true;
+    }
+    return false;
+}
+
+HRESULT STDMETHODCALLTYPE Node::get_tagName(BSTR* p)
+{
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    if (m_type != NodeType::Element || m_name.empty()) return S_OK;
+    return CopyToBstr(m_name, p);
+}
+
+HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
+{
+    return Guarded([&] {
+        if (m_type != NodeType::Element) return E_NOTIMPL;
+        XmlString name = FromBstr(p);
+        if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
+        m_name = std::move(name);
+        TreeChanged();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::get_parent(IXMLElement** ppParent)
+{
+    if (!ppParent) return E_POINTER;
+    *ppParent = m_parent;
+    if (!m_parent) return S_FALSE;
+    m_parent->AddRef();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Node::setAttribute(BSTR strPropertyName, VARIANT PropertyValue)
+{
+    return Guarded([&] {
+        if (m_type != NodeType::Element) return E_NOTIMPL;
+        XmlString name = FromBstr(strPropertyName);
+        if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
+        XmlString value;
+        if (PropertyValue.vt == VT_BSTR) {
+            value = FromBstr(PropertyValue.bstrVal);
+        } else {
+            VariantOwner converted;
+            HRESULT status = VariantChangeType(converted.Get(), &PropertyValue, 0, VT_BSTR);
+            if (FAILED(status)) return status;
+            value = FromBstr(converted.Get()->bstrVal);
+        }
+        if (!IsXmlText(value.data(), value.size())) return E_INVALIDARG;
+        auto existing = FindAttribute(m_attributes, name);
+        if (existing != m_attributes.end()) {
+            existing->value = std::move(value);
+        } else {
+            m_attributes.push_back(Attribute{std::move(name), std::move(value)});
+        }
+        TreeChanged();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* PropertyValue)
+{
+    if (!PropertyValue) return E_POINTER;
+    VariantInit(PropertyValue);
+    return Guarded([&] {
+        auto existing = FindAttribute(m_attributes, FromBstr(strPropertyName));
+        if (existing == m_attributes.end()) return S_FALSE;
+        HRESULT status = CopyToBstr(existing->value, &PropertyValue->bstrVal);
+        if (SUCCEEDED(status)) PropertyValue->vt = VT_BSTR;
+        return status;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::removeAttribute(BSTR strPropertyName)
+{
+    return Guarded([&] {
+        auto existing = FindAttribute(m_attributes, FromBstr(strPropertyName));
+        if (existing == m_attributes.end()) return S_FALSE;
+        m_attributes.erase(existing);
+        TreeChanged();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::get_children(IXMLElementCollection** pp)
+{
+    if (!pp) return E_POINTER;
+    *pp = nullptr;
+    if (m_children.empty()) return S_FALSE;
+    NodeCollection* collection = NodeCollection::Create(this);
+    if (!collection) return E_OUTOFMEMORY;
+    *pp = collection;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Node::get_type(LONG* plType)
+{
+    if (!plType) return E_POINTER;
+    *plType = static_cast<LONG>(m_type);
+    return S_OK;
+}
+
+HRESULT Node::ConcatenatedText(XmlString& out) const
+{
+    // Depth-first with an explicit stack: the depth is the input's to choose.
+    std::vector<std::pair<const Node*, size_t>> stack;
+    stack.emplace_back(this, 0);
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next == node->m_children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Node* child = node->m_children[next++];
+        if (child->m_type == NodeType::Text) {
+            out += child->m_text;
+        } else if (child->m_type == NodeType::Element && !child->m_children.empty()) {
+            stack.emplace_back(child, 0);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
+{
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    return Guarded([&] {
+        if (m_type != NodeType::Element) return CopyToBstr(m_text, p);
+        XmlString text;
+        HRESULT status = ConcatenatedText(text);
+        if (FAILED(status)) return status;
+        return CopyToBstr(text, p);
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
+{
+    return Guarded([&] {
+        if (m_type == NodeType::Element) return E_NOTIMPL;
+        XmlString text = FromBstr(p);
+        if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
+        if (m_type == NodeType::Comment && !IsCommentText(text)) return E_INVALIDARG;
+        if (m_type == NodeType::ProcessingInstruction && !IsInstructionData(text)) return E_INVALIDARG;
+        m_text = std::move(text);
+        TreeChanged();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, LONG)
+{
+    return Guarded([&] {
+        Ref<Node> child = FromInterface(pChildElem);
+        if (!child || m_type != NodeType::Element) return E_INVALIDARG;
+        // An unnamed element could not be saved; a root belongs to its
+        // document; a node cannot become its own descendant.
+        if (child->m_type == NodeType::Element && child->m_name.empty()) return E_INVALIDARG;
+        if (child->m_isDocumentRoot || child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
+
+        Node* oldParent = child->m_parent;
+        if (oldParent != this) ReserveOneMoreChild();  // the only step that can fail
+        if (oldParent) {
+            oldParent->DetachChild(child.Get());  // the old parent's reference moves here
+        } else {
+            child->AddRef();  // the tree's own reference
+        }
+        size_t count = m_children.size();
+        size_t position = (lIndex < 0 || static_cast<size_t>(lIndex) > count) ? count : static_cast<size_t>(lIndex);
+        m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(position), child.Get());
+        child->m_parent = this;
+        TreeChanged();
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE Node::removeChild(IXMLElement* pChildElem)
+{
+    return Guarded([&] {
+        Ref<Node> child = FromInterface(pChildElem);
+        if (!child || child->m_parent != this) return E_INVALIDARG;
+        DetachChild(child.Get());
+        child->Release();  // the tree's reference; the local one keeps it alive until here
+        TreeChanged();
+        return S_OK;
+    });
+}
+
+}  // namespace standin::xml

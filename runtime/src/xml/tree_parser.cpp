@@ -1,0 +1,422 @@
+#include "xml/tree_parser.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "xml/ansi_code_page.h"
+#include "xml/utf_conversion.h"
+#include "xml/xml_statuses.h"
+
+namespace standin::xml {
+namespace {
+
+// expat takes at most INT_MAX bytes a call.
+constexpr size_t kParseChunk = size_t(1) << 30;
+// A declaration longer than this is not looked into for its encoding.
+constexpr size_t kDeclarationScanLimit = 4096;
+
+bool StartsWith(const char* data, size_t size, const char* prefix)
+{
+    size_t length = std::strlen(prefix);
+    return size >= length && std::memcmp(data, prefix, length) == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The encoding named by an ASCII-compatible declaration, or "".
+std::string DeclaredEncoding(const char* data, size_t size)
+{
+    if (!StartsWith(data, size, "<?xml") || size < 6 || !IsBlank(data[5])) return {};
+    size_t limit = std::min(size, kDeclarationScanLimit);
+    const char* begin = data + 5;
+    const char* end = data + limit;
+    const char* close = std::search(begin, end, "?>", "?>" + 2);
+    const char* key = std::search(begin, close, "encoding", "encoding" + 8);
+    if (key == close) return {};
+    const char* p = key + 8;
+    while (p < close && IsBlank(*p)) ++p;
+    if (p == close || *p != '=') return {};
+    ++p;
+    while (p < close && IsBlank(*p)) ++p;
+    if (p == close || (*p != '"' && *p != '\'')) return {};
+    char quote = *p++;
+    const char* valueEnd = std::find(p, close, quote);
+    if (valueEnd == close) return {};
+    return std::string(p, valueEnd);
+}
+
+bool EqualNoCase(const std::string& a, const char* b)
+{
+    size_t length = std::strlen(b);
+    if (a.size() != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsAsciiOnly(const char* data, size_t size)
+{
+    unsigned char any = 0;
+    for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(data[i]);
+    return any < 0x80;
+}
+
+// Encodings that read ASCII bytes as ASCII: for text without a byte above
+// 0x7F, expat's native UTF-8 reads the same characters, faster.
+bool IsAsciiCompatible(const std::string& name)
+{
+    return EqualNoCase(name, "UTF-8") || EqualNoCase(name, "US-ASCII") || EqualNoCase(name, "ISO-8859-1") ||
+           AnsiCodePage::Process().IsNamedBy(name.c_str()) || AnsiCodePage::Windows1252().IsNamedBy(name.c_str());
+}
+
+// The encoding to hand expat, which then overrides the declaration; null
+// lets expat follow the declaration.
+const char* ChooseEncoding(const char* data, size_t size)
+{
+    if (StartsWith(data, size, "\xEF\xBB\xBF")) return "UTF-8";
+    if (StartsWith(data, size, "\xFE\xFF") || StartsWith(data, size, "\xFF\xFE")) return "UTF-16";
+    if (size >= 2 && (data[0] == 0 || data[1] == 0)) return nullptr;  // UTF-16 without a mark: expat detects it
+    std::string declared = DeclaredEncoding(data, size);
+    bool ascii = IsAsciiOnly(data, size);
+    if (declared.empty()) return ascii ? "UTF-8" : AnsiCodePage::Process().EncodingName().c_str();
+    if (ascii && IsAsciiCompatible(declared)) return "UTF-8";
+    return nullptr;
+}
+
+class TreeBuilder {
+public:
+    explicit TreeBuilder(XML_Parser parser) : m_parser(parser) {}
+
+    void Install()
+    {
+        XML_SetUserData(m_parser, this);
+        XML_SetElementHandler(m_parser, &TreeBuilder::OnStart, &TreeBuilder::OnEnd);
+        XML_SetCharacterDataHandler(m_parser, &TreeBuilder::OnText);
+        XML_SetCdataSectionHandler(m_parser, &TreeBuilder::OnCdata, nullptr);
+        XML_SetCommentHandler(m_parser, &TreeBuilder::OnComment);
+        XML_SetProcessingInstructionHandler(m_parser, &TreeBuilder::OnInstruction);
+        XML_SetXmlDeclHandler(m_parser, &TreeBuilder::OnDeclaration);
+        XML_SetStartDoctypeDeclHandler(m_parser, &TreeBuilder::OnDoctype);
+        XML_SetEntityDeclHandler(m_parser, &TreeBuilder::OnEntity);
+        XML_SetUnknownEncodingHandler(m_parser, &TreeBuilder::OnUnknownEncoding, this);
+        XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+
+    ParseFailure& Failure() { return m_failure; }
+    Ref<Node>& Root() { return m_root; }
+    XmlString& Version() { return m_version; }
+    const std::string& RefusedEncoding() const { return m_refusedEncoding; }
+
+private:
+    static TreeBuilder& Of(void* data) { return *static_cast<TreeBuilder*>(data); }
+
+    // Runs a handler body; expat is C, so nothing may unwind through it.
+    template <class Body>
+    void Guard(Body&& body) noexcept
+    {
+        if (FAILED(m_failure.status)) return;
+        try {
+            body();
+        } catch (...) {
+            Fail(E_OUTOFMEMORY, "out of memory");
+        }
+    }
+
+    void Fail(HRESULT status, const char* reason) noexcept
+    {
+        if (FAILED(m_failure.status)) return;
+        m_failure.status = status;
+        m_failure.line = static_cast<ULONG>(XML_GetCurrentLineNumber(m_parser));
+        m_failure.column = static_cast<ULONG>(XML_GetCurrentColumnNumber(m_parser)) + 1;
+        try {
+            m_failure.reason = reason;
+        } catch (...) {
+        }
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    // Names and markup text go out in the ANSI code page as they stand.
+    bool Storable(const XmlString& text, const char* what)
+    {
+        if (AnsiCodePage::Process().Holds(text.data(), text.size())) return true;
+        std::string reason = std::string("the ") + what + " holds a character that " +
+                             AnsiCodePage::Process().EncodingName() + " cannot hold";
+        Fail(kStatusNotRepresentable, reason.c_str());
+        return false;
+    }
+
+    Node* NewNode(NodeType type)
+    {
+        Node* node = Node::Create(type);
+        if (!node) Fail(E_OUTOFMEMORY, "out of memory");
+        return node;
+    }
+
+    // Hangs a new node under the open element; the tree takes its reference.
+    void Attach(Node* node)
+    {
+        try {
+            m_open.back()->AdoptChild(node);
+        } catch (...) {
+            node->Release();
+            throw;
+        }
+    }
+
+    // Turns the text read since the last markup into a text node. Blank text
+    // between markup is layout; blank text that is an element's whole
+    // content, and text from CDATA, is data.
+    void FlushText(bool atElementEnd)
+    {
+        if (m_text.empty()) {
+            m_textFromCdata = false;
+            return;
+        }
+        bool blank = std::all_of(m_text.begin(), m_text.end(), IsBlank);
+        bool keep = !blank || m_textFromCdata || (atElementEnd && m_open.back()->Children().empty());
+        if (keep) {
+            Node* node = NewNode(NodeType::Text);
+            if (!node) return;
+            XmlString text;
+            try {
+                AppendUtf8(text, m_text.data(), m_text.size());
+            } catch (...) {
+                node->Release();
+                throw;
+            }
+            node->SetText(std::move(text));
+            Attach(node);
+        }
+        m_text.clear();
+        m_textFromCdata = false;
+    }
+
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        TreeBuilder& self = Of(data);
+        self.Guard([&] {
+            if (!self.m_open.empty()) self.FlushText(false);
+            if (FAILED(self.m_failure.status)) return;
+            Node* node = self.NewNode(NodeType::Element);
+            if (!node) return;
+            Ref<Node> owned = Ref<Node>::Adopt(node);
+            XmlString text;
+            AppendUtf8(text, name, std::strlen(name));
+            if (!self.Storable(text, "element name")) return;
+            node->SetName(std::move(text));
+            size_t count = 0;
+            while (attributes[2 * count]) ++count;
+            std::vector<Attribute>& list = node->MutableAttributes();
+            list.reserve(count);
+            for (size_t i = 0; i < count; ++i) {
+                Attribute attribute;
+                AppendUtf8(attribute.name, attributes[2 * i], std::strlen(attributes[2 * i]));
+                if (!self.Storable(attribute.name, "attribute name")) return;
+                AppendUtf8(attribute.value, attributes[2 * i + 1], std::strlen(attributes[2 * i + 1]));
+                list.push_back(std::move(attribute));
+            }
+            if (self.m_open.empty()) {
+                self.m_root = std::move(owned);
+            } else {
+                self.m_open.back()->AdoptChild(node);
+                owned.Detach();
+            }
+            self.m_open.push_back(node);
+        });
+    }
+
+    static void XMLCALL OnEnd(void* data, const XML_Char*)
+    {
+        TreeBuilder& self = Of(data);
+        self.Guard([&] {
+            self.FlushText(true);
+            self.m_open.pop_back();
+        });
+    }
+
+    static void XMLCALL OnText(void* data, const XML_Char* text, int length)
+    {
+        TreeBuilder& self = Of(data);
+        self.Guard([&] { self.m_text.append(text, static_cast<size_t>(length)); });
+    }
+
+    static void XMLCALL OnCdata(void* data)
+    {
+        TreeBuilder& self = Of(data);
+        self.m_textFromCdata = true;
+    }
+
+    // A comment or processing instruction: kept inside the root only.
+    void AddMarkup(NodeType type, const XML_Char* name, const XML_Char* text)
+    {
+        if (m_open.empty()) return;
+        FlushText(false);
+        if (FAILED(m_failure.status)) return;
+        Node* node = NewNode(type);
+        if (!node) return;
+        Ref<Node> owned = Ref<Node>::Adopt(node);
+        const char* what = type == NodeType::Comment ? "comment" : "processing instruction";
+        XmlString value;
+        if (name) {
+            AppendUtf8(value, name, std::strlen(name));
+            if (!Storable(value, what)) return;
+            node->SetName(std::move(value));
+            value.clear();
+        }
+        AppendUtf8(value, text, std::strlen(text));
+        if (!Storable(value, what)) return;
+        node->SetText(std::move(value));
+        m_open.back()->AdoptChild(node);
+        owned.Detach();
+    }
+
+    static void XMLCALL OnComment(void* data, const XML_Char* text)
+    {
+        TreeBuilder& self = Of(data);
+        self.Guard([&] { self.AddMarkup(NodeType::Comment, nullptr, text); });
+    }
+
+    static void XMLCALL OnInstruction(void* data, const XML_Char* target, const XML_Char* text)
+    {
+        TreeBuilder& self = Of(data);
+        self.Guard([&] { self.AddMarkup(NodeType::ProcessingInstruction, target, text); });
+    }
+
+    static void XMLCALL OnDeclaration(void* data, const XML_Char* version, const XML_Char*, int)
+    {
+        TreeBuilder& self = Of(data);
+        self.Guard([&] {
+            if (!version) return;
+            self.m_version.clear();
+            AppendUtf8(self.m_version, version, std::strlen(version));
+        });
+    }
+
+    static void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        Of(data).Fail(kStatusDoctypeRefused, "a document type declaration is not allowed");
+    }
+
+    static void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                 const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        Of(data).Fail(kStatusDoctypeRefused, "an entity declaration is not allowed");
+    }
+
+    static int XMLCALL OnUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
+    {
+        TreeBuilder& self = Of(data);
+        const AnsiCodePage* codePage = nullptr;
+        if (AnsiCodePage::Process().IsNamedBy(name)) {
+            codePage = &AnsiCodePage::Process();
+        } else if (AnsiCodePage::Windows1252().IsNamedBy(name)) {
+            codePage = &AnsiCodePage::Windows1252();
+        }
+        if (!codePage) {
+            try {
+                self.m_refusedEncoding = name;
+            } catch (...) {
+            }
+            return XML_STATUS_ERROR;
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            OLECHAR ch = codePage->ToChar(static_cast<unsigned char>(byte));
+            info->map[byte] = ch == 0xFFFD ? -1 : static_cast<int>(ch);
+        }
+        info->data = nullptr;
+        info->convert = nullptr;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+
+    XML_Parser m_parser;
+    ParseFailure m_failure;
+    Ref<Node> m_root;
+    XmlString m_version = STANDIN_XML_WIDE("1.0");
+    std::vector<Node*> m_open;  // the elements open at this point, root first
+    std::string m_text;         // UTF-8 text read since the last markup
+    bool m_textFromCdata = false;
+    std::string m_refusedEncoding;
+};
+
+HRESULT StatusOfExpatError(XML_Error code)
+{
+    switch (code) {
+    case XML_ERROR_NO_MEMORY: return E_OUTOFMEMORY;
+    case XML_ERROR_NO_ELEMENTS: return kStatusNoRoot;
+    case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INCORRECT_ENCODING: return kStatusUnknownEncoding;
+    case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: return kStatusAmplificationLimit;
+    default: return kStatusMalformed;
+    }
+}
+
+class ParserOwner {
+public:
+    explicit ParserOwner(const char* encoding) : m_parser(XML_ParserCreate(encoding)) {}
+    ~ParserOwner()
+    {
+        if (m_parser) XML_ParserFree(m_parser);
+    }
+    ParserOwner(const ParserOwner&) = delete;
+    ParserOwner& operator=(const ParserOwner&) = delete;
+    XML_Parser Get() const { return m_parser; }
+
+private:
+    XML_Parser m_parser;
+};
+
+}  // namespace
+
+HRESULT ParseDocument(const char* data, size_t size, ParsedTree& tree, ParseFailure& failure)
+{
+    tree.root.Reset();
+    failure = ParseFailure();
+    ParserOwner parser(ChooseEncoding(data, size));
+    if (!parser.Get()) {
+        failure.status = E_OUTOFMEMORY;
+        failure.reason = "out of memory";
+        return failure.status;
+    }
+    TreeBuilder builder(parser.Get());
+    builder.Install();
+
+    bool ok = true;
+    size_t offset = 0;
+    do {
+        size_t chunk = std::min(size - offset, kParseChunk);
+        bool last = offset + chunk == size;
+        ok = XML_Parse(parser.Get(), data + offset, static_cast<int>(chunk), last ? XML_TRUE : XML_FALSE) ==
+             XML_STATUS_OK;
+        offset += chunk;
+    } while (ok && offset < size);
+
+    if (!ok || FAILED(builder.Failure().status)) {
+        failure = builder.Failure();
+        if (SUCCEEDED(failure.status)) {
+            XML_Error code = XML_GetErrorCode(parser.Get());
+            failure.status = StatusOfExpatError(code);
+            failure.line = static_cast<ULONG>(XML_GetCurrentLineNumber(parser.Get()));
+            failure.column = static_cast<ULONG>(XML_GetCurrentColumnNumber(parser.Get())) + 1;
+            const XML_LChar* text = XML_ErrorString(code);
+            failure.reason = text ? text : "the text is not well-formed XML";
+            if (code == XML_ERROR_UNKNOWN_ENCODING && !builder.RefusedEncoding().empty()) {
+                failure.reason += " \"" + builder.RefusedEncoding() + "\"";
+            }
+        }
+        return failure.status;
+    }
+    tree.root = std::move(builder.Root());
+    tree.version = std::move(builder.Version());
+    return S_OK;
+}
+
+}  // namespace standin::xml

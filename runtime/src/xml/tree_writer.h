@@ -1,0 +1,23 @@
+// Writes a document as narrow text in the ANSI code page.
+//
+// Layout: the declaration naming the code page, then the root; each child
+// of an element that holds only elements, comments and processing
+// instructions on a line of its own, indented by one tab per depth; line
+// breaks are CR LF, and one ends the text. An element with text among its
+// children is written on one line with its content exactly as stored
+// (<B>12</B>); an element without children as <X/>. Markup characters are
+// escaped; a character the code page lacks, a carriage return in text, and
+// tab, line feed and carriage return in attribute values are written as
+// character references, so that loading the text gives the same values.
+#pragma once
+
+#include <string>
+
+#include "xml/node.h"
+
+namespace standin::xml {
+
+// Appends the document whose root is given. Throws std::bad_alloc.
+void WriteDocument(const Node& root, std::string& out);
+
+}  // namespace standin::xml

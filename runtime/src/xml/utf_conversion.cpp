@@ -1,0 +1,79 @@
+#include "xml/utf_conversion.h"
+
+namespace standin::xml {
+
+void AppendUtf8(XmlString& out, const char* utf8, size_t size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    const unsigned char* end = p + size;
+    size_t start = out.size();
+    out.resize(start + size);  // never more UTF-16 units than UTF-8 bytes
+    OLECHAR* dst = &out[start];
+    while (p < end) {
+        unsigned char lead = *p;
+        if (lead < 0x80) {
+            *dst++ = lead;
+            ++p;
+            continue;
+        }
+        char32_t ch;
+        if (lead < 0xE0 && p + 1 < end) {
+            ch = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if (lead < 0xF0 && p + 2 < end) {
+            ch = (char32_t(lead & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            p += 3;
+        } else if (p + 3 < end) {
+            ch = (char32_t(lead & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) |
+                 (p[3] & 0x3F);
+            p += 4;
+        } else {
+            ch = 0xFFFD;  // truncated sequence: expat never reports one
+            p = end;
+        }
+        if (ch >= 0x10000) {
+            ch -= 0x10000;
+            *dst++ = static_cast<OLECHAR>(0xD800 + (ch >> 10));
+            *dst++ = static_cast<OLECHAR>(0xDC00 + (ch & 0x3FF));
+        } else {
+            *dst++ = static_cast<OLECHAR>(ch);
+        }
+    }
+    out.resize(static_cast<size_t>(dst - out.data()));
+}
+
+void AppendCodePointAsUtf8(std::string& out, char32_t ch)
+{
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+void AppendUtf16AsUtf8(std::string& out, const OLECHAR* text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        char32_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
+            AppendCodePointAsUtf8(out, CombineSurrogates(unit, text[i + 1]));
+            ++i;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            AppendCodePointAsUtf8(out, 0xFFFD);
+        } else {
+            AppendCodePointAsUtf8(out, unit);
+        }
+    }
+}
+
+}  // namespace standin::xml

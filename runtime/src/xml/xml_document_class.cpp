@@ -1,0 +1,46 @@
+#include "xml/xml_document_class.h"
+
+#include "xml/com_support.h"
+#include "xml/document.h"
+#include "xml/live_object.h"
+
+namespace standin::xml {
+namespace {
+
+class DocumentClassFactory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        return QueryInterfaceFromList<Exposes<IUnknown, IClassFactory>, Exposes<IClassFactory>>(this, riid, ppv);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override
+    {
+        if (!ppvObject) return E_POINTER;
+        *ppvObject = nullptr;
+        if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+        Ref<Document> document = Ref<Document>::Adopt(Document::Create());
+        if (!document) return E_OUTOFMEMORY;
+        return document->QueryInterface(riid, ppvObject);
+    }
+
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override
+    {
+        LockModule(fLock != FALSE);
+        return S_OK;
+    }
+};
+
+DocumentClassFactory g_factory;
+
+}  // namespace
+}  // namespace standin::xml
+
+HRESULT StandinGetXmlDocumentClassObject(REFIID riid, void** ppv)
+{
+    return standin::xml::g_factory.QueryInterface(riid, ppv);
+}
+
+bool StandinXmlDocumentCanUnload() { return standin::xml::ModuleUsage() == 0; }

@@ -1,0 +1,36 @@
+// The platform view of the XML document component. The component builds
+// inside the Linux stand-in and, unchanged, as its own in-process server
+// for Windows; this header is the one place where the two differ.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+#include <ocidl.h>
+#include <msxml.h>
+
+#include <string>
+
+#ifdef _WIN32
+// The stand-in's live-object counts and fault points exist only for the
+// Linux tests; on Windows they cost nothing.
+enum StandinObjectKind {
+    STANDIN_OBJECT_XML_DOCUMENT = 4,
+    STANDIN_OBJECT_XML_NODE = 5,
+    STANDIN_OBJECT_XML_COLLECTION = 6,
+};
+enum StandinFaultPoint { STANDIN_FAULT_ALLOCATION = 0 };
+inline void StandinTrackObject(int, LONG) {}
+inline BOOL StandinShouldFail(int) { return FALSE; }
+#define STANDIN_XML_WIDE(text) L##text
+#else
+#include <standin/diagnostics.h>
+#define STANDIN_XML_WIDE(text) u##text
+#endif
+
+namespace standin::xml {
+
+// Text as the component stores it: UTF-16, the form BSTRs carry.
+using XmlString = std::basic_string<OLECHAR>;
+
+}  // namespace standin::xml

@@ -1,0 +1,178 @@
+#include "xml_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qiv::test::xml {
+
+ComPtr<IXMLDocument> NewDocument()
+{
+    ComPtr<IXMLDocument> document;
+    HRESULT hr = CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument, document.PutVoid());
+    EXPECT_EQ(hr, S_OK);
+    return document;
+}
+
+HRESULT LoadText(IXMLDocument* document, std::string_view bytes)
+{
+    ComPtr<IPersistStreamInit> persist;
+    HRESULT hr = QueryTo(document, persist);
+    if (FAILED(hr)) return hr;
+    ComPtr<IStream> stream;
+    hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
+    if (FAILED(hr)) return hr;
+    if (!bytes.empty()) {
+        hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+        if (FAILED(hr)) return hr;
+    }
+    LARGE_INTEGER zero{};
+    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    if (FAILED(hr)) return hr;
+    return persist->Load(stream.Get());
+}
+
+ComPtr<IXMLDocument> DocumentFrom(std::string_view bytes)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    EXPECT_EQ(LoadText(document.Get(), bytes), S_OK) << bytes;
+    return document;
+}
+
+std::string SaveText(IXMLDocument* document)
+{
+    ComPtr<IPersistStreamInit> persist;
+    EXPECT_EQ(QueryTo(document, persist), S_OK);
+    ComPtr<IStream> stream;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
+    HRESULT hr = persist->Save(stream.Get(), TRUE);
+    EXPECT_EQ(hr, S_OK);
+    if (FAILED(hr)) return {};
+    HGLOBAL memory = nullptr;
+    EXPECT_EQ(GetHGlobalFromStream(stream.Get(), &memory), S_OK);
+    ULARGE_INTEGER size{};
+    LARGE_INTEGER zero{};
+    EXPECT_EQ(stream->Seek(zero, STREAM_SEEK_CUR, &size), S_OK);
+    const char* data = static_cast<const char*>(GlobalLock(memory));
+    std::string text(data, static_cast<size_t>(size.QuadPart));
+    GlobalUnlock(memory);
+    return text;
+}
+
+Bstr MakeBstr(std::u16string_view text)
+{
+    return Bstr::Attach(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+}
+
+std::u16string FromBstr(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+
+ComPtr<IXMLElement> Root(IXMLDocument* document)
+{
+    ComPtr<IXMLElement> root;
+    EXPECT_EQ(document->get_root(root.Put()), S_OK);
+    return root;
+}
+
+LONG ChildCount(IXMLElement* element)
+{
+    ComPtr<IXMLElementCollection> children;
+    HRESULT hr = element->get_children(children.Put());
+    if (hr == S_FALSE) {
+        EXPECT_FALSE(children);
+        return 0;
+    }
+    EXPECT_EQ(hr, S_OK);
+    LONG length = -1;
+    EXPECT_EQ(children->get_length(&length), S_OK);
+    return length;
+}
+
+ComPtr<IXMLElement> Child(IXMLElement* element, LONG index)
+{
+    ComPtr<IXMLElementCollection> children;
+    if (element->get_children(children.Put()) != S_OK) return nullptr;
+    ComPtr<IDispatch> item;
+    if (children->item(LongVariant(index), EmptyVariant(), item.Put()) != S_OK) return nullptr;
+    ComPtr<IXMLElement> child;
+    EXPECT_EQ(item.As(child), S_OK);
+    return child;
+}
+
+std::u16string TagName(IXMLElement* element)
+{
+    Bstr name;
+    EXPECT_EQ(element->get_tagName(name.Put()), S_OK);
+    return FromBstr(name.Get());
+}
+
+std::u16string Text(IXMLElement* element)
+{
+    Bstr text;
+    EXPECT_EQ(element->get_text(text.Put()), S_OK);
+    return FromBstr(text.Get());
+}
+
+LONG Type(IXMLElement* element)
+{
+    LONG type = -1;
+    EXPECT_EQ(element->get_type(&type), S_OK);
+    return type;
+}
+
+std::u16string Attribute(IXMLElement* element, std::u16string_view name)
+{
+    Bstr key = MakeBstr(name);
+    Variant value;
+    HRESULT hr = element->getAttribute(key.Get(), value.Put());
+    if (hr == S_FALSE) {
+        EXPECT_EQ(value.Type(), VT_EMPTY);
+        return u"<absent>";
+    }
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(value.Type(), VT_BSTR);
+    return FromBstr(value->bstrVal);
+}
+
+ComPtr<IXMLElement> NewElement(IXMLDocument* document, std::u16string_view name)
+{
+    ComPtr<IXMLElement> element;
+    EXPECT_EQ(document->createElement(LongVariant(XMLELEMTYPE_ELEMENT), EmptyVariant(), element.Put()), S_OK);
+    Bstr tag = MakeBstr(name);
+    EXPECT_EQ(element->put_tagName(tag.Get()), S_OK);
+    return element;
+}
+
+ComPtr<IXMLElement> NewText(IXMLDocument* document, std::u16string_view text)
+{
+    ComPtr<IXMLElement> node;
+    EXPECT_EQ(document->createElement(LongVariant(XMLELEMTYPE_TEXT), EmptyVariant(), node.Put()), S_OK);
+    Bstr value = MakeBstr(text);
+    EXPECT_EQ(node->put_text(value.Get()), S_OK);
+    return node;
+}
+
+LoadError LastError(IXMLDocument* document)
+{
+    ComPtr<IXMLError> error;
+    EXPECT_EQ(QueryTo(document, error), S_OK);
+    XML_ERROR info;
+    std::memset(&info, 0xCC, sizeof info);
+    LoadError result{};
+    result.status = error->GetErrorInfo(&info);
+    result.line = info._nLine;
+    result.column = info._ich;
+    result.reason = FromBstr(info._pszFound);
+    SysFreeString(info._pchBuf);
+    SysFreeString(info._pszFound);
+    SysFreeString(info._pszExpected);
+    return result;
+}
+
+std::string Narrow(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t ch : text) out += ch < 0x80 ? static_cast<char>(ch) : '?';
+    return out;
+}
+
+}  // namespace qiv::test::xml
