@@ -4,29 +4,15 @@
 #include "com/classes_root_text.h"
 #include "com/guid_text.h"
 #include "com/inproc_servers.h"
+#include "xml/xml_document_class.h"
 
 #include <standin/com_api.h>
 
 #include <new>
 
-#if __has_include("xml/xml_document_class.h")
-#include "xml/xml_document_class.h"
-#else
-// Until the XML document component is part of the library.
-HRESULT StandinGetXmlDocumentClassObject(REFIID riid, void** ppv) __attribute__((weak));
-#endif
-
 using namespace standin::com;
 
 namespace {
-
-HRESULT BuiltInXmlDocumentClassObject(REFIID riid, void** ppv)
-{
-#if !__has_include("xml/xml_document_class.h")
-    if (!StandinGetXmlDocumentClassObject) return REGDB_E_CLASSNOTREG;
-#endif
-    return StandinGetXmlDocumentClassObject(riid, ppv);
-}
 
 HRESULT RegisteredClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
 {
@@ -51,7 +37,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO*, REF
     // kinds registered.
     if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
     try {
-        if (IsEqualCLSID(rclsid, CLSID_XMLDocument)) return BuiltInXmlDocumentClassObject(riid, ppv);
+        if (IsEqualCLSID(rclsid, CLSID_XMLDocument)) return StandinGetXmlDocumentClassObject(riid, ppv);
         return RegisteredClassObject(rclsid, riid, ppv);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
