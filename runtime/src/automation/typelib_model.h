@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace standin::typelib {
@@ -104,13 +105,13 @@ struct TypeLibModel {
     int dispatchIndex = -1;
     HREFTYPE dispatchHref = 0;  // how this library names IDispatch
 
-    std::vector<uint32_t> typeInfoOffsets;  // local hreftype of each file type
+    std::vector<uint32_t> typeInfoOffsets;                 // local hreftype of each file type
+    std::vector<std::pair<uint32_t, size_t>> localHrefs;  // (hreftype, index), sorted
     struct Import {
-        uint32_t offset;  // in the ImpInfo segment
         GUID guid;
-        bool guidKnown;
+        bool guidKnown;  // false: the entry names a typeinfo index in another library
     };
-    std::vector<Import> imports;
+    std::vector<Import> imports;  // entry i sits at ImpInfo offset 12 * i
 };
 
 // Hreftypes the library answers for the built-in types when the file does
@@ -124,6 +125,12 @@ constexpr HREFTYPE kDualVtableHref = 0xFFFFFFFE;
 // Model index of a type named by a hreftype; -1 when it names nothing this
 // library can describe (an unknown import, a bad value).
 int ResolveHref(const TypeLibModel& lib, HREFTYPE href) noexcept;
+
+// File index of a local hreftype; -1 when no typeinfo of the file has it.
+int LocalIndex(const TypeLibModel& lib, HREFTYPE href) noexcept;
+
+// The ImpInfo entry an imported hreftype names; null when there is none.
+const TypeLibModel::Import* FindImport(const TypeLibModel& lib, HREFTYPE href) noexcept;
 
 // True when the text matches without regard to ASCII case.
 bool NamesEqual(const std::string& stored, const OLECHAR* text) noexcept;

@@ -1,0 +1,378 @@
+// DispInvoke and ITypeInfo::Invoke: DISPPARAMS to a call of the method
+// table. Arguments arrive last-first in rgvarg, named ones at the front;
+// each one is coerced into a slot of its own that the frame clears on every
+// path, and only then is the method called.
+#include "automation/dispatch_invoke.h"
+
+#include <standin/automation_api.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "automation/dispatch_call.h"
+#include "automation/type_info_descs.h"
+
+namespace standin::typelib {
+namespace {
+
+// One parameter's value on its way into the call.
+struct ArgSlot {
+    VARIANT value{};              // owned: a coerced copy, or room for an [out] value
+    void* pointer = nullptr;      // what a pointer parameter receives
+    VARIANT* writeBack = nullptr; // VT_BYREF|VT_VARIANT that takes `value` after success
+    LCID lcid = 0;
+    void* passed = nullptr;       // address of the C value handed to libffi
+};
+
+class ArgFrame {
+public:
+    explicit ArgFrame(size_t count) : m_slots(count) {}
+    ArgFrame(const ArgFrame&) = delete;
+    ArgFrame& operator=(const ArgFrame&) = delete;
+    ~ArgFrame()
+    {
+        for (ArgSlot& slot : m_slots) VariantClear(&slot.value);
+    }
+    ArgSlot& operator[](size_t i) noexcept { return m_slots[i]; }
+    size_t Size() const noexcept { return m_slots.size(); }
+
+private:
+    std::vector<ArgSlot> m_slots;
+};
+
+// A failed coercion names its argument; other failures pass through.
+struct ArgError {
+    HRESULT status;
+    bool namesArgument;
+};
+
+HRESULT CoercionStatus(HRESULT hr) noexcept
+{
+    if (hr == E_OUTOFMEMORY || hr == DISP_E_OVERFLOW) return hr;
+    return DISP_E_TYPEMISMATCH;
+}
+
+void* ValueAddress(VARIANT& v, VARTYPE vt) noexcept
+{
+    return vt == VT_VARIANT ? static_cast<void*>(&v) : static_cast<void*>(&v.llVal);
+}
+
+bool IsVariantScalar(VARTYPE vt) noexcept
+{
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return true;
+    default: return false;
+    }
+}
+
+// The VARTYPE of a value of this chain (from `at`) inside a VARIANT:
+// VT_ARRAY|element for a SAFEARRAY; VT_EMPTY when it cannot be carried.
+VARTYPE CarriedType(const TypeChain& chain, size_t at) noexcept
+{
+    if (at >= chain.size()) return VT_EMPTY;
+    const VARTYPE vt = chain[at].vt;
+    if (vt == VT_SAFEARRAY) {
+        if (at + 1 >= chain.size()) return VT_EMPTY;
+        const VARTYPE element = chain[at + 1].vt;
+        return IsVariantScalar(element) || element == VT_VARIANT ? VARTYPE(VT_ARRAY | element) : VARTYPE(VT_EMPTY);
+    }
+    return IsVariantScalar(vt) || vt == VT_VARIANT ? vt : VARTYPE(VT_EMPTY);
+}
+
+// Room for an [out] value of this type: a VARIANT parameter is filled in
+// by the callee, any other is a typed VARIANT holding a zero value.
+void PrepareOutValue(VARIANT& value, VARTYPE vt) noexcept
+{
+    if (vt != VT_VARIANT) value.vt = vt;
+}
+
+// Fills `out` with the value of `arg` as a parameter of type `vt` passed by
+// value (VT_VARIANT: a copy; VT_ARRAY|x: the array itself).
+HRESULT CoerceValue(const VARIANT& arg, VARTYPE vt, VARIANT& out) noexcept
+{
+    if ((arg.vt & VT_BYREF) && !arg.byref) return DISP_E_TYPEMISMATCH;
+    VARIANT source;
+    VariantInit(&source);
+    HRESULT hr = VariantCopyInd(&source, &arg);
+    if (FAILED(hr)) return CoercionStatus(hr);
+
+    if (vt == VT_VARIANT) {
+        out = source;
+        return S_OK;
+    }
+    if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
+        // Interface parameters take either kind of interface, and null for
+        // an empty argument; an IUnknown is asked for IDispatch.
+        hr = S_OK;
+        if (source.vt == VT_EMPTY || source.vt == VT_NULL) {
+            out.punkVal = nullptr;
+        } else if (source.vt == VT_DISPATCH || (source.vt == VT_UNKNOWN && vt == VT_UNKNOWN)) {
+            out.punkVal = source.punkVal;
+            source.vt = VT_EMPTY;  // the reference moves to out
+        } else if (source.vt == VT_UNKNOWN) {
+            out.pdispVal = nullptr;
+            if (source.punkVal) {
+                hr = source.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&out.pdispVal));
+                if (FAILED(hr)) out.pdispVal = nullptr;
+            }
+        } else {
+            hr = DISP_E_TYPEMISMATCH;
+        }
+        VariantClear(&source);
+        if (FAILED(hr)) return hr == E_OUTOFMEMORY ? hr : DISP_E_TYPEMISMATCH;
+        out.vt = vt;
+        return S_OK;
+    }
+    if (vt & VT_ARRAY) {
+        if (source.vt != vt) {
+            VariantClear(&source);
+            return DISP_E_TYPEMISMATCH;
+        }
+        out = source;
+        return S_OK;
+    }
+    if (source.vt == vt) {
+        out = source;
+        return S_OK;
+    }
+    hr = VariantChangeType(&out, &source, 0, vt);
+    VariantClear(&source);
+    if (FAILED(hr)) {
+        VariantInit(&out);
+        return CoercionStatus(hr);
+    }
+    return S_OK;
+}
+
+// Prepares slot for a caller parameter given by `arg`.
+HRESULT BindArgument(const TypeChain& type, USHORT flags, VARIANT& arg, ArgSlot& slot) noexcept
+{
+    if (type[0].vt != VT_PTR) {
+        const VARTYPE vt = CarriedType(type, 0);
+        if (vt == VT_EMPTY) return DISP_E_BADVARTYPE;
+        const HRESULT hr = CoerceValue(arg, vt, slot.value);
+        slot.passed = ValueAddress(slot.value, vt);
+        return hr;
+    }
+
+    const VARTYPE pointee = CarriedType(type, 1);
+    if (pointee == VT_EMPTY) return DISP_E_BADVARTYPE;
+    const VARTYPE byref = VARTYPE(VT_BYREF | pointee);
+    slot.passed = &slot.pointer;
+    if (arg.vt == byref) {
+        if (!arg.byref) return DISP_E_TYPEMISMATCH;
+        slot.pointer = arg.byref;
+        return S_OK;
+    }
+    if (arg.vt == (VT_BYREF | VT_VARIANT)) {
+        // A variant by reference stands for a variable of any type: the
+        // method works on a value of its own type, which goes back into the
+        // variant when the call succeeds.
+        if (!arg.pvarVal) return DISP_E_TYPEMISMATCH;
+        if (flags & PARAMFLAG_FIN) {
+            const HRESULT hr = CoerceValue(*arg.pvarVal, pointee, slot.value);
+            if (FAILED(hr)) return hr;
+        } else {
+            PrepareOutValue(slot.value, pointee);
+        }
+        slot.pointer = ValueAddress(slot.value, pointee);
+        slot.writeBack = arg.pvarVal;
+        return S_OK;
+    }
+    if (flags & PARAMFLAG_FOUT) return DISP_E_TYPEMISMATCH;
+    // An [in]-only pointer gets the address of a coerced copy.
+    const HRESULT hr = CoerceValue(arg, pointee, slot.value);
+    slot.pointer = ValueAddress(slot.value, pointee);
+    return hr;
+}
+
+// Prepares slot for a caller parameter that no argument supplies.
+HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
+{
+    VARIANT stand{};
+    if (param.hasDefault) {
+        const HRESULT hr = DefaultToVariant(param.defaultValue, stand);
+        if (FAILED(hr)) return hr;
+    } else if (param.flags & PARAMFLAG_FOPT) {
+        const size_t at = param.type[0].vt == VT_PTR ? 1 : 0;
+        if (CarriedType(param.type, at) != VT_VARIANT) return DISP_E_PARAMNOTOPTIONAL;
+        // The platform's marker for an omitted optional argument.
+        stand.vt = VT_ERROR;
+        stand.scode = DISP_E_PARAMNOTFOUND;
+    } else {
+        return DISP_E_BADPARAMCOUNT;
+    }
+    const USHORT inOnly = USHORT((param.flags | PARAMFLAG_FIN) & ~PARAMFLAG_FOUT);
+    const HRESULT hr = BindArgument(param.type, inOnly, stand, slot);
+    VariantClear(&stand);
+    return hr;
+}
+
+HRESULT BindRetval(const ParamModel& param, ArgSlot& slot) noexcept
+{
+    const VARTYPE pointee = CarriedType(param.type, 1);
+    if (pointee == VT_EMPTY) return DISP_E_BADVARTYPE;
+    PrepareOutValue(slot.value, pointee);
+    slot.pointer = ValueAddress(slot.value, pointee);
+    slot.passed = &slot.pointer;
+    return S_OK;
+}
+
+// Which rgvarg entry supplies each parameter of func (-1: none).
+HRESULT MapArguments(const FuncModel& func, const DISPPARAMS& params, std::vector<int>& source, UINT* argErr)
+{
+    std::vector<size_t> caller;
+    for (size_t i = 0; i < func.params.size(); ++i) {
+        if (IsCallerParam(func.params[i])) caller.push_back(i);
+    }
+    source.assign(func.params.size(), -1);
+    const UINT positional = params.cArgs - params.cNamedArgs;
+    if (positional > caller.size()) return DISP_E_BADPARAMCOUNT;
+    for (UINT p = 0; p < positional; ++p) source[caller[p]] = int(params.cArgs - 1 - p);
+
+    const bool put = (func.invokeKind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0;
+    for (UINT n = 0; n < params.cNamedArgs; ++n) {
+        const DISPID id = params.rgdispidNamedArgs[n];
+        size_t index = caller.size();
+        if (id == DISPID_PROPERTYPUT && put && !caller.empty()) {
+            index = caller.size() - 1;
+        } else if (id >= 0 && size_t(id) < caller.size()) {
+            index = size_t(id);
+        }
+        if (index == caller.size() || source[caller[index]] >= 0) {
+            if (argErr) *argErr = n;
+            return DISP_E_PARAMNOTFOUND;
+        }
+        source[caller[index]] = int(n);
+    }
+    return S_OK;
+}
+
+void StoreResult(VARIANT& from, VARIANT* result) noexcept
+{
+    if (!result) return;
+    *result = from;
+    VariantInit(&from);
+}
+
+HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, DISPPARAMS& params,
+               VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
+{
+    std::vector<int> source;
+    HRESULT hr = MapArguments(func, params, source, argErr);
+    if (FAILED(hr)) return hr;
+
+    ArgFrame frame(func.params.size());
+    int retval = -1;
+    for (size_t i = 0; i < func.params.size(); ++i) {
+        const ParamModel& param = func.params[i];
+        ArgSlot& slot = frame[i];
+        if (param.flags & PARAMFLAG_FLCID) {
+            slot.lcid = lib.lcid;
+            slot.passed = &slot.lcid;
+            continue;
+        }
+        if (param.flags & PARAMFLAG_FRETVAL) {
+            hr = BindRetval(param, slot);
+            retval = int(i);
+        } else if (source[i] >= 0) {
+            hr = BindArgument(param.type, param.flags, params.rgvarg[source[i]], slot);
+            if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) && argErr) *argErr = UINT(source[i]);
+        } else {
+            hr = BindMissing(param, slot);
+        }
+        if (FAILED(hr)) return hr;
+    }
+
+    std::vector<void*> values(func.params.size() + 1);
+    for (size_t i = 0; i < func.params.size(); ++i) values[i + 1] = frame[i].passed;
+    alignas(16) unsigned char returned[kReturnBufferSize] = {};
+    CallMethod(func, instance, values.data(), returned);
+
+    const VARTYPE returnVt = func.returnType.empty() ? VARTYPE(VT_VOID) : func.returnType[0].vt;
+    if (returnVt == VT_HRESULT) {
+        HRESULT status;
+        std::memcpy(&status, returned, sizeof(status));
+        if (FAILED(status)) {
+            // A failing method is an exception to the caller; its status
+            // travels in scode.
+            if (!excepInfo) return status;
+            std::memset(excepInfo, 0, sizeof(*excepInfo));
+            excepInfo->scode = status;
+            return DISP_E_EXCEPTION;
+        }
+    }
+
+    for (size_t i = 0; i < frame.Size(); ++i) {
+        ArgSlot& slot = frame[i];
+        if (!slot.writeBack) continue;
+        VariantClear(slot.writeBack);
+        *slot.writeBack = slot.value;
+        VariantInit(&slot.value);
+    }
+    if (result) VariantInit(result);
+    if (retval >= 0) {
+        StoreResult(frame[size_t(retval)].value, result);
+    } else if (returnVt != VT_HRESULT && returnVt != VT_VOID && result) {
+        result->vt = returnVt;
+        std::memcpy(&result->llVal, returned, sizeof(result->llVal));
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept
+{
+    if (!instance || !params) return E_INVALIDARG;
+    if (params->cNamedArgs > params->cArgs || (params->cArgs && !params->rgvarg) ||
+        (params->cNamedArgs && !params->rgdispidNamedArgs)) {
+        return E_INVALIDARG;
+    }
+    // DISPATCH_METHOD | DISPATCH_PROPERTYGET, as script engines pass it,
+    // reaches a method as well as a property get.
+    const FuncModel* func = view.FindMember([&](const FuncModel& f) {
+        return f.memid == memid && (flags & f.invokeKind) != 0 && (f.flags & FUNCFLAG_FRESTRICTED) == 0;
+    });
+    if (!func) return DISP_E_MEMBERNOTFOUND;
+    // Pure dispinterface members have no method-table slot to call.
+    if (func->slot < 0 || !func->callPlan) return E_NOTIMPL;
+    HRESULT hr = PrepareCall(*func);
+    if (FAILED(hr)) return hr;
+    try {
+        return Invoke(*view.lib, *func, instance, *params, result, excepInfo, argErr);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+}  // namespace standin::typelib
+
+extern "C" HRESULT DispInvoke(void* _this, ITypeInfo* ptinfo, DISPID dispidMember, WORD wFlags, DISPPARAMS* pparams,
+                              VARIANT* pvarResult, EXCEPINFO* pexcepinfo, UINT* puArgErr)
+{
+    if (!ptinfo) return E_INVALIDARG;
+    return ptinfo->Invoke(_this, dispidMember, wFlags, pparams, pvarResult, pexcepinfo, puArgErr);
+}

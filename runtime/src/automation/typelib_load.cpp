@@ -1,0 +1,143 @@
+// LoadTypeLib: finding and reading a type-library file.
+//
+// A name with a folder separator ('/' or '\') is opened as given. A bare
+// name is looked for in, first existing regular file winning:
+//   1. the current folder,
+//   2. the folder of the running executable (/proc/self/exe),
+//   3. each folder on PATH, in order (an empty entry is the current folder).
+// The first file found is the answer even when it does not load; the search
+// does not go on past a corrupt file. Unlike the platform, a successful
+// load does not register the library: the registry changes only when
+// someone registers on purpose.
+#include <standin/automation_api.h>
+#include <standin/kernel_api.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "automation/typelib_load.h"
+#include "automation/typelib_object.h"
+#include "automation/typelib_reader.h"
+
+namespace standin::typelib {
+namespace {
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ExecutableFolder()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0) return std::string();
+    std::string path(buffer, size_t(length));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// The file a bare name stands for, or empty when there is none.
+std::string SearchBareName(const std::string& name)
+{
+    if (IsRegularFile(name)) return name;
+    const std::string exeFolder = ExecutableFolder();
+    if (!exeFolder.empty() && IsRegularFile(JoinPath(exeFolder, name))) return JoinPath(exeFolder, name);
+    const char* path = std::getenv("PATH");
+    if (!path) return std::string();
+    const std::string folders(path);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = folders.find(':', start);
+        const std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = JoinPath(folder, name);
+        if (IsRegularFile(candidate)) return candidate;
+        if (end == std::string::npos) return std::string();
+        start = end + 1;
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        bytes.clear();
+        bytes.reserve(size_t(info.st_size));
+        uint8_t chunk[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) ok = false;
+            if (got <= 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool ToUtf8(LPCOLESTR text, std::string& out)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return false;
+    std::vector<char> buffer(static_cast<size_t>(length));
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer.data(), length, nullptr, nullptr) != length) return false;
+    out.assign(buffer.data());
+    return true;
+}
+
+}  // namespace
+
+HRESULT LoadTypeLibFromPath(const std::string& name, ITypeLib** library) noexcept
+{
+    *library = nullptr;
+    try {
+        if (name.empty()) return TYPE_E_CANTLOADLIBRARY;
+        const bool bare = name.find_first_of("/\\") == std::string::npos;
+        const std::string path = bare ? SearchBareName(name) : name;
+        std::vector<uint8_t> bytes;
+        if (path.empty() || !ReadWholeFile(path, bytes)) return TYPE_E_CANTLOADLIBRARY;
+        std::shared_ptr<const TypeLibModel> model;
+        const HRESULT hr = ReadTypeLib(bytes.data(), bytes.size(), model);
+        if (FAILED(hr)) return hr;
+        return TypeLibObject::Create(std::move(model), library);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
+}  // namespace standin::typelib
+
+extern "C" HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib)
+{
+    if (!szFile || !pptlib) return E_INVALIDARG;
+    *pptlib = nullptr;
+    try {
+        std::string path;
+        if (!standin::typelib::ToUtf8(szFile, path)) return TYPE_E_CANTLOADLIBRARY;
+        return standin::typelib::LoadTypeLibFromPath(path, pptlib);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}

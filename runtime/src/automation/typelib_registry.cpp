@@ -1,0 +1,81 @@
+// LoadRegTypeLib: the library registered under
+//   HKEY_CLASSES_ROOT\TypeLib\{LIBID}\<major>.<minor>\<lcid>\win32
+// (version and locale in hexadecimal, as registration writes them), whose
+// default value is the path of the file. A locale without a key of its own
+// falls back to the neutral locale 0. Only the exact version is looked up.
+#include <standin/automation_api.h>
+#include <standin/com_api.h>
+#include <standin/registry_api.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace standin::typelib {
+namespace {
+
+constexpr int kGuidTextChars = 39;  // braces, 32 digits, 4 dashes, terminator
+
+std::string GuidKeyText(REFGUID guid)
+{
+    OLECHAR wide[kGuidTextChars];
+    const int length = StringFromGUID2(guid, wide, kGuidTextChars);
+    std::string text;
+    for (int i = 0; i + 1 < length; ++i) text.push_back(static_cast<char>(wide[i]));  // ASCII only
+    return text;
+}
+
+std::string VersionKey(REFGUID libid, WORD major, WORD minor, LCID lcid)
+{
+    char tail[64];
+    std::snprintf(tail, sizeof(tail), "\\%x.%x\\%x\\win32", unsigned(major), unsigned(minor), unsigned(lcid));
+    return "TypeLib\\" + GuidKeyText(libid) + tail;
+}
+
+// The default value of a key as text, or false when there is none.
+bool ReadDefaultText(const std::string& keyPath, std::string& text)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0;
+    DWORD size = 0;
+    bool ok = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+              (type == REG_SZ || type == REG_EXPAND_SZ);
+    if (ok) {
+        std::vector<char> buffer(size_t(size) + 1, '\0');
+        ok = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) ==
+             ERROR_SUCCESS;
+        // The stored value may or may not count its terminator.
+        if (ok) text.assign(buffer.data());
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
+}  // namespace
+}  // namespace standin::typelib
+
+extern "C" HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid, ITypeLib** pptlib)
+{
+    using namespace standin::typelib;
+    if (!pptlib) return E_INVALIDARG;
+    *pptlib = nullptr;
+    try {
+        std::string path;
+        if (!ReadDefaultText(VersionKey(rguid, wVerMajor, wVerMinor, lcid), path) &&
+            (lcid == 0 || !ReadDefaultText(VersionKey(rguid, wVerMajor, wVerMinor, 0), path))) {
+            return TYPE_E_LIBNOTREGISTERED;
+        }
+        // The registry holds ANSI text; LoadTypeLib takes it from there.
+        const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+        if (length <= 0) return TYPE_E_LIBNOTREGISTERED;
+        std::vector<OLECHAR> wide(static_cast<size_t>(length));
+        if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length) != length) {
+            return TYPE_E_LIBNOTREGISTERED;
+        }
+        return LoadTypeLib(wide.data(), pptlib);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}

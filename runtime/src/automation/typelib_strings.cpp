@@ -1,0 +1,25 @@
+#include "automation/typelib_strings.h"
+
+#include <new>
+
+namespace standin::typelib {
+
+BSTR NewBstr(const std::string& text) noexcept
+{
+    try {
+        std::u16string wide(text.size(), u'\0');
+        for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
+        return SysAllocStringLen(wide.data(), UINT(wide.size()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+HRESULT StringOut(const std::string& text, bool emptyAsNull, OwnedBstr& out) noexcept
+{
+    if (emptyAsNull && text.empty()) return S_OK;
+    *out.Put() = NewBstr(text);
+    return *out.Put() ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace standin::typelib
