@@ -18,7 +18,8 @@ HRESULT ReadClassesRootDefault(const std::string& keyPath, std::string& text)
     DWORD size = 0;
     status = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
     std::vector<BYTE> data(size);
-    if (status == ERROR_SUCCESS && size > 0) status = RegQueryValueExA(key, nullptr, nullptr, &type, data.data(), &size);
+    if (status == ERROR_SUCCESS && size > 0)
+        status = RegQueryValueExA(key, nullptr, nullptr, &type, data.data(), &size);
     RegCloseKey(key);
     if (status == ERROR_FILE_NOT_FOUND) return S_FALSE;
     if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;

@@ -1,4 +1,6 @@
 // GUIDs to text and back.
+#include "support/temporary_registry.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,12 @@ TEST(GuidText, NullTextStandsForTheNullGuid)
     EXPECT_TRUE(IsEqualGUID(iid, IID_NULL));
 }
 
-class BadGuidText : public ::testing::TestWithParam<const char16_t*> {};
+// Text that is not in braces is also tried as a ProgID, so these tests get a
+// registry of their own.
+class BadGuidText : public ::testing::TestWithParam<const char16_t*> {
+protected:
+    qiv::test::TemporaryRegistry m_registry;
+};
 
 TEST_P(BadGuidText, IsRefusedAsClassAndInterfaceText)
 {

@@ -33,14 +33,16 @@ TEST_F(ModuleLoading, ExportsAreCallableThroughGetProcAddress)
 {
     HMODULE server = LoadLibraryA(QIV_TEST_COM_SERVER);
     ASSERT_NE(server, nullptr);
-    auto canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(reinterpret_cast<void*>(GetProcAddress(server, "DllCanUnloadNow")));
+    auto canUnloadNow =
+        reinterpret_cast<LPFNCANUNLOADNOW>(reinterpret_cast<void*>(GetProcAddress(server, "DllCanUnloadNow")));
     ASSERT_NE(canUnloadNow, nullptr);
     EXPECT_EQ(canUnloadNow(), S_OK);
 
     // The module finds its own handle from an address inside it.
     HMODULE fromAddress = nullptr;
-    ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCSTR>(canUnloadNow), &fromAddress));
+    const DWORD fromAddressFlags =
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    ASSERT_TRUE(GetModuleHandleExA(fromAddressFlags, reinterpret_cast<LPCSTR>(canUnloadNow), &fromAddress));
     EXPECT_EQ(fromAddress, server);
     EXPECT_TRUE(FreeLibrary(server));
 }

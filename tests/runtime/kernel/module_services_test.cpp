@@ -11,6 +11,7 @@
 namespace {
 
 const char kRuntimeFileName[] = "libqivstandin.so";
+const DWORD kFromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
 
 std::string ExecutablePath()
 {
@@ -56,19 +57,16 @@ TEST(ModuleServices, AModuleFindsItsOwnHandleFromAnAddressInside)
 {
     HMODULE runtime = GetModuleHandleA(kRuntimeFileName);
     HMODULE fromAddress = nullptr;
-    ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCSTR>(&GetModuleFileNameA), &fromAddress));
+    ASSERT_TRUE(GetModuleHandleExA(kFromAddress, reinterpret_cast<LPCSTR>(&GetModuleFileNameA), &fromAddress));
     EXPECT_EQ(fromAddress, runtime);
-    ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCSTR>(&LocalFunction), &fromAddress));
+    ASSERT_TRUE(GetModuleHandleExA(kFromAddress, reinterpret_cast<LPCSTR>(&LocalFunction), &fromAddress));
     EXPECT_EQ(fromAddress, GetModuleHandleA(nullptr));
 
     static const int notCode = 0;  // data counts as inside too
-    ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCSTR>(&notCode), &fromAddress));
+    ASSERT_TRUE(GetModuleHandleExA(kFromAddress, reinterpret_cast<LPCSTR>(&notCode), &fromAddress));
     EXPECT_EQ(fromAddress, GetModuleHandleA(nullptr));
 
-    EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(16), &fromAddress));
+    EXPECT_FALSE(GetModuleHandleExA(kFromAddress, reinterpret_cast<LPCSTR>(16), &fromAddress));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
     EXPECT_EQ(fromAddress, nullptr);
     EXPECT_FALSE(GetModuleHandleExA(0, kRuntimeFileName, nullptr));

@@ -16,7 +16,10 @@ namespace {
 
 const int kKeysPerWriter = 60;
 
-std::string KeyName(int writer, int index) { return "Writer" + std::to_string(writer) + "\\Key" + std::to_string(index); }
+std::string KeyName(int writer, int index)
+{
+    return "Writer" + std::to_string(writer) + "\\Key" + std::to_string(index);
+}
 
 // Writes the writer's keys, each with a value naming it; answers how many
 // calls failed.
