@@ -5,13 +5,12 @@
 // ERROR_INSUFFICIENT_BUFFER.
 #include <standin/kernel_api.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
 
 constexpr UINT kAnsiCodePage = 1252;
-constexpr UINT kDefaultMultiByteFlags = MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
-constexpr UINT kDefaultWideFlags = WC_NO_BEST_FIT_CHARS | WC_ERR_INVALID_CHARS;
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr char kDefaultChar = '?';
 
@@ -73,12 +72,14 @@ public:
     }
     // True when the units would not fit a caller's buffer.
     bool Overflowed() const { return m_capacity > 0 && m_count > m_capacity; }
-    int Count() const { return m_count; }
+    // True when the count itself cannot be answered as an int.
+    bool TooLong() const { return m_count > INT_MAX; }
+    int Count() const { return static_cast<int>(m_count); }
 
 private:
     Unit* m_buffer;
-    int m_capacity;
-    int m_count = 0;
+    long long m_capacity;
+    long long m_count = 0;
 };
 
 void PutUtf16(Output<WCHAR>& out, char32_t code)
@@ -211,10 +212,10 @@ UINT GetACP() { return kAnsiCodePage; }
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar)
 {
+    // Flags other than MB_ERR_INVALID_CHARS change nothing for these two
+    // encodings.
     Encoding encoding = EncodingOf(CodePage);
-    if (encoding == Encoding::Unsupported || (dwFlags & ~kDefaultMultiByteFlags) != 0) {
-        return Fail(ERROR_INVALID_PARAMETER);
-    }
+    if (encoding == Encoding::Unsupported) return Fail(ERROR_INVALID_PARAMETER);
     if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
         (cchWideChar > 0 && !lpWideCharStr)) {
         return Fail(ERROR_INVALID_PARAMETER);
@@ -227,6 +228,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     } else if (!DecodeUtf8(in, length, (dwFlags & MB_ERR_INVALID_CHARS) != 0, out)) {
         return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
+    if (out.TooLong()) return Fail(ERROR_INVALID_PARAMETER);
     if (out.Overflowed()) return Fail(ERROR_INSUFFICIENT_BUFFER);
     return out.Count();
 }
@@ -234,10 +236,10 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar)
 {
+    // There is no best-fit mapping, so WC_NO_BEST_FIT_CHARS always holds;
+    // only WC_ERR_INVALID_CHARS changes anything.
     Encoding encoding = EncodingOf(CodePage);
-    if (encoding == Encoding::Unsupported || (dwFlags & ~kDefaultWideFlags) != 0) {
-        return Fail(ERROR_INVALID_PARAMETER);
-    }
+    if (encoding == Encoding::Unsupported) return Fail(ERROR_INVALID_PARAMETER);
     // UTF-8 holds every character: a default character makes no sense there.
     if (encoding == Encoding::Utf8 && (lpDefaultChar || lpUsedDefaultChar)) return Fail(ERROR_INVALID_PARAMETER);
     if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
@@ -267,6 +269,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     } else if (!EncodeUtf8(lpWideCharStr, length, (dwFlags & WC_ERR_INVALID_CHARS) != 0, out)) {
         return Fail(ERROR_NO_UNICODE_TRANSLATION);
     }
+    if (out.TooLong()) return Fail(ERROR_INVALID_PARAMETER);
     if (out.Overflowed()) return Fail(ERROR_INSUFFICIENT_BUFFER);
     return out.Count();
 }
