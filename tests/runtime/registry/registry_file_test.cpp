@@ -59,6 +59,26 @@ TEST_F(RegistryFile, IsTextWithOneSectionPerKeyAndOneLinePerValue)
               "\"Bare\"=hex(1):61,62\n");
 }
 
+TEST_F(RegistryFile, OddNamesAndValuesOfTheRootItselfRoundTrip)
+{
+    const char* oddName = "a]b%c\x7F\xE9 \"q\"";
+    {
+        OwnedKey key;
+        ASSERT_EQ(CreateClassesRootKey(oddName, key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.Get(), "na\"me\\", "v"), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, "AtTheRoot", "r"), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(WithoutComments(m_registry.Text()),
+              "[]\n"
+              "\"AtTheRoot\"=\"r\"\n"
+              "[a]b%25c%7f%e9 \"q\"]\n"
+              "\"na\\\"me\\\\\"=\"v\"\n");
+    OwnedKey key;
+    ASSERT_EQ(OpenClassesRootKey(oddName, key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryString(key.Get(), "na\"me\\"), "v");
+    EXPECT_EQ(QueryString(HKEY_CLASSES_ROOT, "AtTheRoot"), "r");
+}
+
 TEST_F(RegistryFile, AHandWrittenFileIsRead)
 {
     WriteWholeFile(m_registry.FilePath(),
