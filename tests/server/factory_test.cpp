@@ -136,25 +136,6 @@ TEST(CreateInstance, AnInterfaceTheObjectLacksCreatesNothing)
     EXPECT_EQ(g_lockCount, locksBefore);
 }
 
-TEST(CreateInstance, WithoutATypeLibraryFailsWithTheLoadsStatus)
-{
-    ScopedRegistry registry;  // nothing registered
-    TempFolder empty;
-    ScopedWorkingFolder inEmpty(empty.Path());
-
-    ComPtr<ITypeLib> library;
-    HRESULT loadStatus = LoadTypeLib(u"QivXml.tlb", library.Put());
-    ASSERT_TRUE(FAILED(loadStatus)) << "the type library is still found by its bare name";
-
-    ComPtr<IClassFactory> factory = GetFactory();
-    ASSERT_TRUE(factory);
-    LONG locksBefore = g_lockCount;
-    void* result = kUntouched;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, &result), loadStatus);
-    EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(g_lockCount, locksBefore);
-}
-
 TEST(CreateInstance, FailedInitializeDestroysTheObjectBeforeAnswering)
 {
     ComPtr<IClassFactory> factory = GetFactory();

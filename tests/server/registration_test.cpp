@@ -131,7 +131,7 @@ void ExpectNoTableKeys()
 
 class RegistrationTest : public ::testing::Test {
 protected:
-    ScopedRegistry m_registry;
+    TemporaryRegistry m_registry;
 };
 
 TEST_F(RegistrationTest, WritesExactlyTheTablesKeysAndValues)
@@ -239,30 +239,6 @@ TEST_F(RegistrationTest, EveryWriteFailingIsAFailureWithNothingWritten)
     EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(HRESULT_FACILITY(hr), FACILITY_WIN32);
     EXPECT_TRUE(AllKeys().empty());
-}
-
-TEST_F(RegistrationTest, TheRegisteredTypeLibraryIsFoundWithoutTheSearchPath)
-{
-    // Module and type library side by side in a folder of their own; the
-    // objects are made from an empty working folder.
-    TempFolder installed;
-    std::string modulePath = installed.File("QivXml.so");
-    fs::copy_file(BuiltModulePath(), modulePath);
-    fs::copy_file(BuiltTypeLibraryPath(), installed.File("QivXml.tlb"));
-    TempFolder empty;
-    ScopedWorkingFolder inEmpty(empty.Path());
-
-    LoadedModule module(modulePath);
-    ASSERT_TRUE(module.IsLoaded());
-    ASSERT_EQ(module.RegisterServer(), S_OK);
-
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(module.GetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
-    ComPtr<IQivXml2> object;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid()), S_OK);
-    object.Reset();
-    factory.Reset();
-    EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Scaffolding for the server tests: a registry file of the test's own, a
-// working folder of the test's own, and the component's module loaded by
-// path with its four exports.
+// Scaffolding for the server tests: a working folder of the test's own and
+// the component's module loaded by path with its four exports (registries
+// of their own come from TemporaryRegistry).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,42 +8,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
 #include "support/temp_folder.h"
+#include "support/temporary_registry.h"
 
 namespace qiv::test {
-
-// Points the stand-in's HKEY_CLASSES_ROOT at an empty file for one test.
-class ScopedRegistry {
-public:
-    ScopedRegistry() : m_file(m_folder.File("classes.reg"))
-    {
-        if (const char* previous = std::getenv(kVariable)) {
-            m_hadPrevious = true;
-            m_previous = previous;
-        }
-        setenv(kVariable, m_file.c_str(), 1);
-    }
-    ScopedRegistry(const ScopedRegistry&) = delete;
-    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
-    ~ScopedRegistry()
-    {
-        if (m_hadPrevious)
-            setenv(kVariable, m_previous.c_str(), 1);
-        else
-            unsetenv(kVariable);
-    }
-
-private:
-    static constexpr const char* kVariable = "QIV_REGISTRY_FILE";
-    TempFolder m_folder;
-    std::string m_file;
-    bool m_hadPrevious = false;
-    std::string m_previous;
-};
 
 // Runs the test in an empty folder, where no type library can be found by
 // its bare name.

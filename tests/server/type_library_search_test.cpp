@@ -1,0 +1,86 @@
+// Where Initialize finds the type library: through the registry, or by the
+// file's bare name; and what creation answers when it is in neither place.
+// Each test runs in a copy of this binary outside the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "object/module_state.h"
+#include "object/qiv_xml.h"
+#include "platform/working_string.h"
+#include "relocated_run.h"
+#include "server/module_exports.h"
+#include "server_test_support.h"
+
+namespace qiv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void* const kUntouched = reinterpret_cast<void*>(0x1234);
+
+// In the build folder's binary, the test only runs its relocated copy.
+#define QIV_RUN_RELOCATED()                                                   \
+    do {                                                                      \
+        if (!InRelocatedRun()) {                                              \
+            std::string relocatedOutput;                                      \
+            EXPECT_EQ(RunCurrentTestRelocated(relocatedOutput), 0) << relocatedOutput; \
+            return;                                                           \
+        }                                                                     \
+    } while (0)
+
+TEST(TypeLibrarySearch, WithoutATypeLibraryCreationFailsWithTheLoadsStatus)
+{
+    QIV_RUN_RELOCATED();
+    TemporaryRegistry registry;  // nothing registered
+    TempFolder empty;
+    ScopedWorkingFolder inEmpty(empty.Path());
+
+    ComPtr<ITypeLib> library;
+    Bstr bareName = ToBstr("QivXml.tlb");
+    HRESULT loadStatus = LoadTypeLib(bareName.Get(), library.Put());
+    ASSERT_TRUE(FAILED(loadStatus)) << "the type library is still found by its bare name";
+
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+    LONG locksBefore = g_lockCount;
+    void* result = kUntouched;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, &result), loadStatus);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(g_lockCount, locksBefore);
+}
+
+TEST(TypeLibrarySearch, TheRegisteredTypeLibraryIsFoundOffTheSearchPath)
+{
+    QIV_RUN_RELOCATED();
+    TemporaryRegistry registry;
+    // Module and type library side by side in a folder of their own; the
+    // objects are made from an empty working folder.
+    TempFolder installed;
+    std::string modulePath = installed.File("QivXml.so");
+    fs::copy_file(BuiltModulePath(), modulePath);
+    fs::copy_file(BuiltTypeLibraryPath(), installed.File("QivXml.tlb"));
+    TempFolder empty;
+    ScopedWorkingFolder inEmpty(empty.Path());
+
+    LoadedModule module(modulePath);
+    ASSERT_TRUE(module.IsLoaded());
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(module.GetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+
+    ComPtr<IQivXml2> object;
+    EXPECT_TRUE(FAILED(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid())));
+    ASSERT_EQ(module.RegisterServer(), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid()), S_OK);
+    EXPECT_TRUE(object);
+    object.Reset();
+    ASSERT_EQ(module.UnregisterServer(), S_OK);
+    EXPECT_TRUE(FAILED(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid())));
+
+    factory.Reset();
+    EXPECT_EQ(module.CanUnloadNow(), S_OK);
+}
+
+}  // namespace
+}  // namespace qiv::test
