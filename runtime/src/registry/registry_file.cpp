@@ -180,14 +180,11 @@ LONG ReadRegistry(RegistryKey& root)
     root = RegistryKey();
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
+    // Without a lock file (a folder not made yet, or one this user may not
+    // write) the file is read unlocked: writers replace it by renaming, so a
+    // reader still sees one whole version.
     UniqueFd lock;
-    LONG status = LockRegistry(path, LOCK_SH, false, lock);
-    if (status != ERROR_SUCCESS) {
-        // Without a folder there is neither a lock file nor a registry yet.
-        struct stat info;
-        if (::stat(ParentDirectory(path).c_str(), &info) != 0 && errno == ENOENT) return ERROR_SUCCESS;
-        return status;
-    }
+    LockRegistry(path, LOCK_SH, false, lock);
     bool exists = false;
     mode_t mode = 0;
     return ReadTree(path, root, exists, mode);
