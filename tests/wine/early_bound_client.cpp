@@ -392,6 +392,14 @@ void TestDocumentAndElements(const std::wstring& workFolder)
     CHECK_HR(object->AddElement(top.Get(), B(L"Inner").Get(), B(L"text").Get(), nullptr), S_OK);
     CHECK_HR(object->AppendElement(top.Get(), B(L"Inner").Get(), B(L"second").Get()), S_OK);
 
+    // Texts go to the component as they are and come back through the ANSI
+    // code page, where the Cyrillic letter has no place.
+    ComPtr<IDispatch> wide;
+    CHECK_HR(object->AddElement(nullptr, B(L"Wide").Get(), B(L"\u0416\u00e9").Get(), wide.Put()), S_OK);
+    Bstr wideText;
+    CHECK_HR(object->GetElementText(wide.Get(), wideText.Put()), S_OK);
+    CHECK(TextIs(wideText.Get(), L"?\u00e9"));
+
     ComPtr<IDispatch> inner;
     CHECK_HR(object->FindElement(top.Get(), B(L"inner").Get(), inner.Put()), S_OK);
     Bstr text;
