@@ -296,7 +296,9 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
         // An unnamed element could not be saved; a root belongs to its
         // document; a node cannot become its own descendant.
         if (child->m_type == NodeType::Element && child->m_name.empty()) return E_INVALIDARG;
-        if (child->m_isDocumentRoot || child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
+        // A node without children is nobody's ancestor: new nodes skip the walk up.
+        if (child->m_isDocumentRoot || child.Get() == this) return E_INVALIDARG;
+        if (!child->m_children.empty() && child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
 
         Node* oldParent = child->m_parent;
         if (oldParent != this) ReserveOneMoreChild();  // the only step that can fail

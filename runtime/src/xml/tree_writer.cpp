@@ -1,5 +1,6 @@
 #include "xml/tree_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "xml/ansi_code_page.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr const char* kLineBreak = "\r\n";
 constexpr char kIndent = '\t';
+// Indentation stops growing at this depth: past it, indenting every line by
+// its depth would make the text grow with the square of the depth.
+constexpr size_t kMaxIndentDepth = 64;
 
 enum class Context { Text, Attribute, Markup };
 
@@ -132,7 +136,7 @@ private:
         m_out += "]]>";
     }
 
-    void Indent(size_t depth) { m_out.append(depth, kIndent); }
+    void Indent(size_t depth) { m_out.append(std::min(depth, kMaxIndentDepth), kIndent); }
 
     void Reference(char32_t ch)
     {

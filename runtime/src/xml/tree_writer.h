@@ -2,7 +2,8 @@
 //
 // Layout: the declaration naming the code page, then the root; each child
 // of an element that holds only elements, comments and processing
-// instructions on a line of its own, indented by one tab per depth; line
+// instructions on a line of its own, indented by one tab per depth (up to
+// 64 tabs); line
 // breaks are CR LF, and one ends the text. An element with text among its
 // children is written on one line with its content exactly as stored
 // (<B>12</B>); an element without children as <X/>. Markup characters are

@@ -3,7 +3,7 @@
 // tells the line, the column and the reason.
 #pragma once
 
-#include "xml/xml_platform.h"
+#include <windows.h>
 
 namespace standin::xml {
 

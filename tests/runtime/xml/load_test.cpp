@@ -1,0 +1,225 @@
+// Loading text: encodings, the whitespace rules, what is kept, what is
+// refused, and that a failed load leaves the tree as it was.
+#include <gtest/gtest.h>
+
+#include "runtime/src/xml/xml_statuses.h"
+#include "xml_test_support.h"
+
+namespace qiv::test::xml {
+namespace {
+
+using namespace std::string_literals;
+
+// UTF-16 bytes of ASCII text, little- or big-endian.
+std::string Utf16(std::string_view ascii, bool bigEndian)
+{
+    std::string bytes;
+    for (char c : ascii) {
+        bytes += bigEndian ? '\0' : c;
+        bytes += bigEndian ? c : '\0';
+    }
+    return bytes;
+}
+
+TEST(XmlLoad, EncodingComesFromTheMarkThenTheDeclarationThenTheAnsiCodePage)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"no declaration: ANSI", "<D>\xE9\x80</D>", u"\u00E9\u20AC"},
+        {"declaration without encoding: ANSI", "<?xml version = \"1.0\"?><D>\xE9\x80</D>", u"\u00E9\u20AC"},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D>\xC3\xA9\xE2\x82\xAC</D>",
+         u"\u00E9\u20AC"},
+        {"utf-8 in lower case", "<?xml version='1.0' encoding='utf-8'?><D>\xC3\xA9</D>", u"\u00E9"},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><D>\xE9\x80</D>", u"\u00E9\u0080"},
+        {"windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><D>\xE9\x80</D>",
+         u"\u00E9\u20AC"},
+        {"US-ASCII declared", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><D>&#233;</D>", u"\u00E9"},
+        {"UTF-8 mark", "\xEF\xBB\xBF<D>\xC3\xA9</D>", u"\u00E9"},
+        {"UTF-8 mark over a declared windows-1252",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1252\"?><D>\xC3\xA9</D>", u"\u00E9"},
+        {"UTF-16LE mark", "\xFF\xFE"s + Utf16("<D>x</D>", false), u"x"},
+        {"UTF-16BE mark", "\xFE\xFF"s + Utf16("<D>x</D>", true), u"x"},
+        {"UTF-16 declared without a mark", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><D>x</D>", false),
+         u"x"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IXMLDocument> document = NewDocument();
+        ASSERT_EQ(LoadText(document.Get(), c.bytes), S_OK) << c.what << ": " << Narrow(LastError(document.Get()).reason);
+        EXPECT_EQ(Text(Root(document.Get()).Get()), c.text) << c.what;
+    }
+}
+
+TEST(XmlLoad, UnknownEncodingIsRefusedWithItsName)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    EXPECT_EQ(LoadText(document.Get(), "<?xml version=\"1.0\" encoding=\"x-klingon\"?><D/>"),
+              standin::xml::kStatusUnknownEncoding);
+    EXPECT_NE(LastError(document.Get()).reason.find(u"x-klingon"), std::u16string::npos);
+}
+
+TEST(XmlLoad, VersionComesFromTheDeclaration)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<?xml version = \"1.0\" ?><DOCUMENT></DOCUMENT>");
+    Bstr version;
+    EXPECT_EQ(document->get_version(version.Put()), S_OK);
+    EXPECT_EQ(FromBstr(version.Get()), u"1.0");
+}
+
+TEST(XmlLoad, LayoutWhitespaceIsDroppedAndWhitespaceContentIsKept)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom(
+        "<DOCUMENT>\r\n  <A>  </A>\n\t<B>\n</B>\n  <C> x </C>\n  <E/>\n  <M>a <F/> b</M>\n</DOCUMENT>\n");
+    ComPtr<IXMLElement> root = Root(document.Get());
+    ASSERT_EQ(ChildCount(root.Get()), 5);
+    struct Case {
+        LONG index;
+        LONG children;
+        std::u16string text;
+    };
+    const Case cases[] = {{0, 1, u"  "}, {1, 1, u"\n"}, {2, 1, u" x "}, {3, 0, u""}, {4, 3, u"a  b"}};
+    for (const Case& c : cases) {
+        ComPtr<IXMLElement> element = Child(root.Get(), c.index);
+        EXPECT_EQ(ChildCount(element.Get()), c.children) << c.index;
+        EXPECT_EQ(Text(element.Get()), c.text) << c.index;
+    }
+}
+
+TEST(XmlLoad, CdataBecomesTextAndJoinsTheTextBesideIt)
+{
+    ComPtr<IXMLDocument> document =
+        DocumentFrom("<DOCUMENT><A><![CDATA[<&>]]></A><B>x<![CDATA[ y ]]>z</B><C><![CDATA[ ]]></C></DOCUMENT>");
+    ComPtr<IXMLElement> root = Root(document.Get());
+    const std::u16string texts[] = {u"<&>", u"x y z", u" "};
+    for (LONG i = 0; i < 3; ++i) {
+        ComPtr<IXMLElement> element = Child(root.Get(), i);
+        EXPECT_EQ(ChildCount(element.Get()), 1) << i;
+        EXPECT_EQ(Text(element.Get()), texts[i]) << i;
+    }
+}
+
+TEST(XmlLoad, CommentsAndInstructionsOutsideTheRootAreDropped)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<!--before--><?p x?><DOCUMENT><!--in--></DOCUMENT><!--after-->");
+    ComPtr<IXMLElement> root = Root(document.Get());
+    ASSERT_EQ(ChildCount(root.Get()), 1);
+    EXPECT_EQ(Type(Child(root.Get(), 0).Get()), XMLELEMTYPE_COMMENT);
+}
+
+TEST(XmlLoad, EntitiesAndReferencesAreResolved)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<D a=\"&quot;&#9;&#x41;\">&lt;&amp;&gt;&apos;&#x1F600;</D>");
+    ComPtr<IXMLElement> root = Root(document.Get());
+    EXPECT_EQ(Text(root.Get()), u"<&>'\U0001F600");
+    EXPECT_EQ(Attribute(root.Get(), u"a"), u"\"\tA");
+}
+
+TEST(XmlLoad, LoadReadsFromTheStreamsCurrentPosition)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(QueryTo(document.Get(), persist), S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
+    const std::string bytes = "garbage<DOCUMENT/>";
+    ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+    LARGE_INTEGER offset{};
+    offset.QuadPart = 7;
+    ASSERT_EQ(stream->Seek(offset, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(persist->Load(stream.Get()), S_OK);
+    EXPECT_EQ(TagName(Root(document.Get()).Get()), u"DOCUMENT");
+}
+
+struct RefusedCase {
+    const char* what;
+    std::string text;
+    HRESULT status;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
+
+class XmlLoadRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(XmlLoadRefused, FailsAndLeavesThePreviousTreeExactlyAsItWas)
+{
+    const RefusedCase& c = GetParam();
+    const std::string before = "<DOCUMENT a=\"1\"><A><B>12</B></A><!--c--></DOCUMENT>";
+    ComPtr<IXMLDocument> document = DocumentFrom(before);
+    ComPtr<IXMLElement> root = Root(document.Get());
+    const std::string saved = SaveText(document.Get());
+
+    EXPECT_EQ(LoadText(document.Get(), c.text), c.status);
+    EXPECT_EQ(Root(document.Get()).Get(), root.Get());
+    EXPECT_EQ(SaveText(document.Get()), saved);
+    LoadError error = LastError(document.Get());
+    EXPECT_EQ(error.status, S_OK);
+    EXPECT_FALSE(error.reason.empty());
+}
+
+using standin::xml::kStatusAmplificationLimit;
+using standin::xml::kStatusDoctypeRefused;
+using standin::xml::kStatusMalformed;
+using standin::xml::kStatusNoRoot;
+using standin::xml::kStatusNotRepresentable;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlLoadRefused,
+    ::testing::Values(
+        RefusedCase{"empty", "", kStatusNoRoot}, RefusedCase{"blank", "  \r\n", kStatusNoRoot},
+        RefusedCase{"declaration only", "<?xml version=\"1.0\"?>", kStatusNoRoot},
+        RefusedCase{"unclosed", "<DOCUMENT><A></DOCUMENT>", kStatusMalformed},
+        RefusedCase{"two roots", "<A/><B/>", kStatusMalformed},
+        RefusedCase{"truncated", "<DOCUMENT><A>1</A", kStatusMalformed},
+        RefusedCase{"undefined entity", "<D>&nbsp;</D>", kStatusMalformed},
+        RefusedCase{"reference to a control", "<D>&#1;</D>", kStatusMalformed},
+        RefusedCase{"doctype", "<!DOCTYPE D><D/>", kStatusDoctypeRefused},
+        RefusedCase{"external entity", "<!DOCTYPE D [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><D>&e;</D>",
+                    kStatusDoctypeRefused},
+        RefusedCase{"billion laughs",
+                    "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+                    "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+                    "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+                    "<lolz>&lol3;</lolz>",
+                    kStatusDoctypeRefused},
+        RefusedCase{"name outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D\xC4\x80/>",
+                    kStatusNotRepresentable},
+        RefusedCase{"comment outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
+                    kStatusNotRepresentable},
+        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(XmlLoad, ErrorInfoTellsLineColumnAndReason)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    EXPECT_EQ(LoadText(document.Get(), "<DOCUMENT>\n  <A>\n  </B>\n</DOCUMENT>"), kStatusMalformed);
+    LoadError error = LastError(document.Get());
+    EXPECT_EQ(error.status, S_OK);
+    EXPECT_EQ(error.line, 3u);
+    EXPECT_EQ(error.column, 5u);
+    EXPECT_EQ(error.reason, u"mismatched tag");
+
+    ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
+    error = LastError(document.Get());
+    EXPECT_EQ(error.status, S_FALSE) << "a good load clears the report";
+    EXPECT_EQ(error.line, 0u);
+    EXPECT_TRUE(error.reason.empty());
+}
+
+TEST(XmlLoad, DoctypeRefusalIsReportedInWords)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    EXPECT_EQ(LoadText(document.Get(), "<?xml version=\"1.0\"?>\n<!DOCTYPE D>\n<D/>"), kStatusDoctypeRefused);
+    LoadError error = LastError(document.Get());
+    EXPECT_EQ(error.line, 2u);
+    EXPECT_NE(error.reason.find(u"document type declaration"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace qiv::test::xml

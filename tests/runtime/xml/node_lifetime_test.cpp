@@ -1,0 +1,88 @@
+// Nodes live while the tree or any client holds them.
+#include <gtest/gtest.h>
+
+#include "support/live_objects.h"
+#include "xml_test_support.h"
+
+namespace qiv::test::xml {
+namespace {
+
+LONG LiveNodes() { return StandinLiveObjects(STANDIN_OBJECT_XML_NODE); }
+
+TEST(XmlNodeLifetime, HeldElementOutlivesRemoval)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A><B>1</B></A></DOCUMENT>");
+    ComPtr<IXMLElement> a = Child(Root(document.Get()).Get(), 0);
+    ASSERT_EQ(Root(document.Get())->removeChild(a.Get()), S_OK);
+    EXPECT_EQ(Text(a.Get()), u"1");
+    EXPECT_EQ(TagName(Child(a.Get(), 0).Get()), u"B");
+}
+
+TEST(XmlNodeLifetime, HeldElementsOutliveAReloadAndTheDocument)
+{
+    LONG before = LiveNodes();
+    ComPtr<IXMLElement> root, b, text;
+    {
+        ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A><B>1</B></A></DOCUMENT>");
+        root = Root(document.Get());
+        b = Child(Child(root.Get(), 0).Get(), 0);
+        ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT><C/></DOCUMENT>"), S_OK);
+        EXPECT_NE(Root(document.Get()).Get(), root.Get());
+        EXPECT_EQ(TagName(Child(Root(document.Get()).Get(), 0).Get()), u"C");
+        text = Child(b.Get(), 0);
+    }
+    // The old tree is whole, and usable after its document is gone.
+    EXPECT_EQ(TagName(root.Get()), u"DOCUMENT");
+    EXPECT_EQ(Text(root.Get()), u"1");
+    Bstr changed = MakeBstr(u"2");
+    EXPECT_EQ(text->put_text(changed.Get()), S_OK);
+    EXPECT_EQ(Text(root.Get()), u"2");
+    ComPtr<IXMLElement> parent;
+    EXPECT_EQ(b->get_parent(parent.Put()), S_OK);
+    EXPECT_EQ(TagName(parent.Get()), u"A");
+
+    // Released in any order, everything goes.
+    root.Reset();
+    EXPECT_EQ(Text(b.Get()), u"2");
+    EXPECT_EQ(b->get_parent(parent.Put()), S_FALSE) << "A went with the root; B is on its own";
+    b.Reset();
+    text.Reset();
+    EXPECT_EQ(LiveNodes(), before);
+}
+
+TEST(XmlNodeLifetime, AFormerRootCanJoinAnotherTree)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<OLD><X/></OLD>");
+    ComPtr<IXMLElement> old = Root(document.Get());
+    ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
+    ASSERT_EQ(Root(document.Get())->addChild(old.Get(), -1, -1), S_OK);
+    EXPECT_NE(SaveText(document.Get()).find("<OLD>"), std::string::npos);
+}
+
+TEST(XmlNodeLifetime, CollectionKeepsItsElementAlive)
+{
+    ComPtr<IXMLElementCollection> children;
+    {
+        ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A/></DOCUMENT>");
+        ASSERT_EQ(Root(document.Get())->get_children(children.Put()), S_OK);
+    }
+    LONG length = 0;
+    EXPECT_EQ(children->get_length(&length), S_OK);
+    EXPECT_EQ(length, 1);
+}
+
+TEST(XmlNodeLifetime, EveryObjectIsCounted)
+{
+    LONG documents = StandinLiveObjects(STANDIN_OBJECT_XML_DOCUMENT);
+    LONG nodes = LiveNodes();
+    LONG collections = StandinLiveObjects(STANDIN_OBJECT_XML_COLLECTION);
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A>t</A><!--c--></DOCUMENT>");
+    ComPtr<IXMLElementCollection> children;
+    ASSERT_EQ(Root(document.Get())->get_children(children.Put()), S_OK);
+    EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_DOCUMENT), documents + 1);
+    EXPECT_EQ(LiveNodes(), nodes + 4);
+    EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_COLLECTION), collections + 1);
+}
+
+}  // namespace
+}  // namespace qiv::test::xml

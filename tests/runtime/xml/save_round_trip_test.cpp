@@ -1,0 +1,144 @@
+// Saving and loading again gives back every value: escaping, references,
+// whitespace, characters outside the ANSI code page.
+#include <gtest/gtest.h>
+
+#include "runtime/src/xml/xml_statuses.h"
+#include "xml_test_support.h"
+
+namespace qiv::test::xml {
+namespace {
+
+// A document DOCUMENT > V holding one text node, and an attribute a on V.
+ComPtr<IXMLDocument> DocumentWithValue(std::u16string_view text, std::u16string_view attribute)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+    ComPtr<IXMLElement> v = NewElement(document.Get(), u"V");
+    EXPECT_EQ(v->addChild(NewText(document.Get(), text).Get(), 0, -1), S_OK);
+    Bstr name = MakeBstr(u"a");
+    Variant value = Variant::FromBstr(MakeBstr(attribute).Detach());
+    EXPECT_EQ(v->setAttribute(name.Get(), *value), S_OK);
+    EXPECT_EQ(Root(document.Get())->addChild(v.Get(), -1, -1), S_OK);
+    return document;
+}
+
+TEST(XmlSaveRoundTrip, EveryValueSurvivesSaveAndLoad)
+{
+    const std::u16string values[] = {
+        u"12",
+        u"",
+        u" ",
+        u"\t",
+        u"\r\n",
+        u"\r",
+        u"a\r\nb\rc\nd",
+        u"  lead and trail  ",
+        u"<&>\"'",
+        u"]]>",
+        u"caf\u00E9 \u20AC \u0152",
+        u"\u0081\u009F",
+        u"\u0100\u4E2D\uFFFD",
+        u"\U0001F600",
+        u"\u00A0",
+    };
+    for (const std::u16string& value : values) {
+        ComPtr<IXMLDocument> document = DocumentWithValue(value, value);
+        std::string text = SaveText(document.Get());
+        ComPtr<IXMLDocument> again = DocumentFrom(text);
+        ComPtr<IXMLElement> v = Child(Root(again.Get()).Get(), 0);
+        ASSERT_TRUE(v) << text;
+        EXPECT_EQ(ChildCount(v.Get()), value.empty() ? 0 : 1) << text;
+        EXPECT_EQ(Text(v.Get()), value) << text;
+        EXPECT_EQ(Attribute(v.Get(), u"a"), value) << text;
+        // An empty text node is written as nothing, so it does not come back.
+        if (!value.empty()) EXPECT_EQ(SaveText(again.Get()), text) << "saving is stable";
+    }
+}
+
+TEST(XmlSaveRoundTrip, MarkupAndOutOfPageCharactersAreEscaped)
+{
+    ComPtr<IXMLDocument> document = DocumentWithValue(u"<a&b>\"\r\u0100\u20AC", u"<\"&>\t\n\r'\u0100");
+    std::string text = SaveText(document.Get());
+    EXPECT_NE(text.find("<V a=\"&lt;&quot;&amp;&gt;&#9;&#10;&#13;'&#256;\">&lt;a&amp;b&gt;\"&#13;&#256;\x80</V>"),
+              std::string::npos)
+        << text;
+}
+
+TEST(XmlSaveRoundTrip, BlankTextBesideOtherChildrenStaysData)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><M/></DOCUMENT>");
+    ComPtr<IXMLElement> m = Child(Root(document.Get()).Get(), 0);
+    ASSERT_EQ(m->addChild(NewText(document.Get(), u" \r ").Get(), -1, -1), S_OK);
+    ASSERT_EQ(m->addChild(NewElement(document.Get(), u"X").Get(), -1, -1), S_OK);
+    ASSERT_EQ(m->addChild(NewText(document.Get(), u"y").Get(), -1, -1), S_OK);
+    std::string text = SaveText(document.Get());
+    ComPtr<IXMLDocument> again = DocumentFrom(text);
+    ComPtr<IXMLElement> reloaded = Child(Root(again.Get()).Get(), 0);
+    EXPECT_EQ(ChildCount(reloaded.Get()), 3) << text;
+    EXPECT_EQ(Text(reloaded.Get()), u" \r y") << text;
+}
+
+TEST(XmlSaveRoundTrip, MixedContentIsWrittenOnOneLine)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><P>a <B>b</B> c<Q><R/></Q></P></DOCUMENT>");
+    EXPECT_NE(SaveText(document.Get()).find("\t<P>a <B>b</B> c<Q><R/></Q></P>\r\n"), std::string::npos);
+}
+
+TEST(XmlSaveRoundTrip, TextEndsWithALineBreakAfterTheRootEndTag)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><DOCUMENT>inner</DOCUMENT><A/></DOCUMENT>");
+    std::string text = SaveText(document.Get());
+    const std::string tail = "</DOCUMENT>\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.rfind("</DOCUMENT>"), text.size() - tail.size()) << "the root's end tag is the last one";
+}
+
+TEST(XmlPersistence, SaveOfADocumentWithoutRootFails)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(QueryTo(document.Get(), persist), S_OK);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
+    EXPECT_EQ(persist->Save(stream.Get(), TRUE), standin::xml::kStatusNoRoot);
+    EXPECT_EQ(persist->Save(nullptr, TRUE), E_POINTER);
+}
+
+TEST(XmlPersistence, DirtyAfterAChangeCleanAfterLoadAndSave)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(QueryTo(document.Get(), persist), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+    ASSERT_EQ(Root(document.Get())->addChild(NewElement(document.Get(), u"A").Get(), -1, -1), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_OK);
+    SaveText(document.Get());  // with the clear-dirty flag
+    EXPECT_EQ(persist->IsDirty(), S_FALSE);
+}
+
+TEST(XmlPersistence, SizeMaxIsTheSavedSize)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A>1</A></DOCUMENT>");
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(QueryTo(document.Get(), persist), S_OK);
+    ULARGE_INTEGER size{};
+    ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
+    EXPECT_EQ(size.QuadPart, SaveText(document.Get()).size());
+}
+
+TEST(XmlPersistence, InitNewEmptiesTheDocument)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(QueryTo(document.Get(), persist), S_OK);
+    ASSERT_EQ(persist->InitNew(), S_OK);
+    ComPtr<IXMLElement> root;
+    EXPECT_EQ(document->get_root(root.Put()), S_FALSE);
+    EXPECT_FALSE(root);
+    CLSID clsid{};
+    EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_XMLDocument);
+}
+
+}  // namespace
+}  // namespace qiv::test::xml
