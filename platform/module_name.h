@@ -1,3 +1,5 @@
+// Internal linkage on purpose: an inline variable would become a unique
+// symbol that keeps the module from ever unloading.
 // File name of the component's module, as the registration code looks it
 // up among the loaded modules, and of its type library beside it.
 #pragma once
@@ -5,11 +7,11 @@
 namespace qiv {
 
 #ifdef _WIN32
-inline constexpr const char kModuleFileName[] = "QivXml.dll";
+constexpr const char kModuleFileName[] = "QivXml.dll";
 #else
-inline constexpr const char kModuleFileName[] = "QivXml.so";
+constexpr const char kModuleFileName[] = "QivXml.so";
 #endif
 
-inline constexpr const char kTypeLibraryFileName[] = "QivXml.tlb";
+constexpr const char kTypeLibraryFileName[] = "QivXml.tlb";
 
 }  // namespace qiv
