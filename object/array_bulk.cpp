@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "object/item_name.h"
+#include "object/module_state.h"
 #include "object/pass_status.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
@@ -101,20 +102,114 @@ HRESULT FormatElement(SAFEARRAY* array, VARTYPE elementType, LONG index, std::st
     }
 }
 
-// Finds the items of one array element by number, as the child lookup
-// does: first match in document order, without regard to case.
+// Finds the items firstItem to firstItem+count-1 of one array element as
+// the child lookup would find each of them (first match in document order,
+// ASCII letters compared without regard to case, the same statuses), with
+// one scan of the children for the whole run instead of one per item: the
+// array's children do not change while a bulk call runs, only the items'
+// own children do.
 class ItemLookup {
 public:
-    ItemLookup(CQivXml& object, IXMLElement* array) noexcept : m_object(object), m_array(array) {}
+    ItemLookup(IXMLElement* array, LONG firstItem, LONG count) noexcept
+        : m_array(array), m_firstItem(firstItem), m_count(count)
+    {
+    }
 
+    // May throw std::bad_alloc.
     HRESULT Find(LONG number, qiv::ComPtr<IXMLElement>& item)
     {
-        return m_object.FindChildElement(m_array, qiv::ItemName(number), item.Put(), false);
+        item.Reset();
+        if (!m_scanned) Scan();
+        const std::int64_t slot = static_cast<std::int64_t>(number) - m_firstItem;
+        if (slot < 0 || slot >= m_count) return m_missStatus;
+        const Entry& entry = m_items[static_cast<size_t>(slot)];
+        if (!entry.element) return m_missStatus;
+        item = entry.element;
+        return entry.status;
     }
 
 private:
-    CQivXml& m_object;
+    struct Entry {
+        qiv::ComPtr<IXMLElement> element;
+        HRESULT status = S_OK;
+    };
+
+    // The lookup's request sequence, made once: a failed request ends the
+    // scan and is what every item not matched before it answers, as it
+    // would end each lookup that reached it; otherwise a missing item
+    // answers the status of the last request.
+    void Scan()
+    {
+        m_scanned = true;
+        m_items.resize(static_cast<size_t>(m_count));
+
+        qiv::ComPtr<IXMLElementCollection> children;
+        m_missStatus = m_array->get_children(children.Put());
+        if (FAILED(m_missStatus)) return;
+        LONG length = 0;
+        if (children) {
+            m_missStatus = children->get_length(&length);
+            if (FAILED(m_missStatus)) return;
+        }
+        for (LONG index = 0; index < length; ++index) {
+            qiv::ComPtr<IDispatch> fetched;
+            m_missStatus = children->item(qiv::LongVariant(index), g_emptyVariant, fetched.Put());
+            if (FAILED(m_missStatus)) return;
+            if (!fetched) continue;
+            qiv::ComPtr<IXMLElement> child;
+            m_missStatus = fetched.As(child);
+            if (FAILED(m_missStatus) || !child) continue;
+            qiv::Bstr tag;
+            m_missStatus = child->get_tagName(tag.Put());
+            if (FAILED(m_missStatus) || tag.IsNull()) continue;
+
+            LONG number = 0;
+            if (!ParseItemName(tag.Get(), number)) continue;
+            const std::int64_t slot = static_cast<std::int64_t>(number) - m_firstItem;
+            if (slot < 0 || slot >= m_count) continue;
+            Entry& entry = m_items[static_cast<size_t>(slot)];
+            if (entry.element) continue;  // the first match wins
+            entry.element = std::move(child);
+            entry.status = m_missStatus;
+        }
+    }
+
+    // Whether the tag, as the working string it converts to (up to its first
+    // NUL), is "VALUE" in any case followed by the plain decimal of a LONG.
+    static bool ParseItemName(BSTR tag, LONG& number)
+    {
+        const UINT length = SysStringLen(tag);
+        std::string text;
+        for (UINT i = 0; i < length && tag[i] != 0; ++i) {
+            if (tag[i] >= 0x80) {
+                text = qiv::ToWorkingString(tag);
+                break;
+            }
+            text += static_cast<char>(tag[i]);
+        }
+        constexpr char kPrefix[] = "value";
+        constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+        if (text.size() <= kPrefixLength) return false;
+        for (size_t i = 0; i < kPrefixLength; ++i) {
+            const char c = text[i];
+            const char folded = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            if (folded != kPrefix[i]) return false;
+        }
+        const char* digits = text.data() + kPrefixLength;
+        const char* end = text.data() + text.size();
+        std::from_chars_result parsed = std::from_chars(digits, end, number);
+        if (parsed.ec != std::errc() || parsed.ptr != end) return false;
+        // Only the spelling ItemName gives matches: no leading zeros, no "-0".
+        return qiv::ItemName(number).compare(kPrefixLength, std::string::npos, digits,
+                                             static_cast<size_t>(end - digits)) == 0;
+    }
+
     IXMLElement* m_array;
+    LONG m_firstItem;
+    LONG m_count;
+    bool m_scanned = false;
+    HRESULT m_missStatus = S_OK;
+    std::vector<Entry> m_items;
 };
 
 // The array element named by a bulk call, found below the root without
@@ -149,7 +244,7 @@ HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const s
     if (FAILED(status)) return status;
 
     // firstItem + i stays below firstItem + count <= itemCount: no overflow.
-    ItemLookup items(object, array.Get());
+    ItemLookup items(array.Get(), firstItem, count);
     qiv::PassStatus loop(status);
     for (LONG i = 0; i < count; ++i) {
         qiv::ComPtr<IXMLElement> item;
@@ -178,21 +273,25 @@ public:
     ~NewArray()
     {
         if (!m_array) return;
-        if (m_data) SafeArrayUnaccessData(m_array);
+        if (m_accessed) SafeArrayUnaccessData(m_array);
         SafeArrayDestroy(m_array);
     }
 
-    HRESULT Access(void** data) noexcept
+    // Opens the data of an array of count elements; when no array was made
+    // the runtime's access call answers the failure.
+    HRESULT Access(LONG count, void** data) noexcept
     {
+        *data = nullptr;
         HRESULT status = SafeArrayAccessData(m_array, data);
-        if (SUCCEEDED(status) && (!m_array || !*data)) status = E_OUTOFMEMORY;
-        if (SUCCEEDED(status)) m_data = *data;
+        if (FAILED(status)) return status;
+        m_accessed = m_array != nullptr;
+        if (!m_array || (count > 0 && !*data)) return E_OUTOFMEMORY;
         return status;
     }
 
     HRESULT Unaccess() noexcept
     {
-        m_data = nullptr;
+        m_accessed = false;
         return SafeArrayUnaccessData(m_array);
     }
 
@@ -200,7 +299,7 @@ public:
 
 private:
     SAFEARRAY* m_array;
-    void* m_data = nullptr;
+    bool m_accessed = false;
 };
 
 // The five kinds: the array element type and how a getter turns an item's
@@ -267,7 +366,7 @@ HRESULT GetArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, VARIANT
 
         NewArray array(SafeArrayCreateVector(Kind::kElementType, 0, static_cast<ULONG>(count)));
         void* data = nullptr;
-        HRESULT made = array.Access(&data);
+        HRESULT made = array.Access(count, &data);
         if (FAILED(made)) return made;
         for (LONG i = 0; i < count; ++i) {
             HRESULT stored = Kind::Store(data, i, list[static_cast<size_t>(i)]);
@@ -340,7 +439,7 @@ HRESULT CQivXml::ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vect
         if (FAILED(status)) return status;
 
         list.assign(static_cast<size_t>(count), std::string());
-        ItemLookup items(*this, array.Get());
+        ItemLookup items(array.Get(), firstItem, count);
         qiv::PassStatus loop(status);
         for (LONG i = 0; i < count; ++i) {
             qiv::ComPtr<IXMLElement> item;

@@ -92,7 +92,7 @@ TEST_F(ArrayCountTest, GrowingInsertsNewItemsAheadOfAStrayOne)
     ComPtr<IXMLElement> item = At("L[3]");
     ASSERT_TRUE(item);
     std::string text = "unread";
-    EXPECT_EQ(S_OK, Impl()->ReadElementText(item.Get(), text));
+    EXPECT_TRUE(SUCCEEDED(Impl()->ReadElementText(item.Get(), text)));
     EXPECT_EQ("", text);
 }
 

@@ -19,33 +19,31 @@ namespace qiv::test {
 // between tags are dropped and <X/> is spelled <X></X>.
 inline std::string CompactBody(const std::string& xml)
 {
-    const size_t start = xml.find("<DOCUMENT");
+    std::string expanded;
+    for (size_t i = 0; i < xml.size();) {
+        const size_t close = xml[i] == '<' ? xml.find('>', i) : std::string::npos;
+        if (close != std::string::npos && xml[close - 1] == '/' && xml[i + 1] != '?') {
+            std::string tag = xml.substr(i + 1, close - 1 - (i + 1));
+            while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+            expanded += '<' + tag + "></" + tag.substr(0, tag.find(' ')) + '>';
+            i = close + 1;
+        } else {
+            expanded += xml[i++];
+        }
+    }
+
+    const size_t start = expanded.find("<DOCUMENT");
     const std::string endTag = "</DOCUMENT>";
-    const size_t end = xml.find(endTag);
+    const size_t end = expanded.find(endTag);
     if (start == std::string::npos || end == std::string::npos) return xml;
-    const std::string body = xml.substr(start, end + endTag.size() - start);
 
     std::string compact;
-    for (size_t i = 0; i < body.size();) {
-        if (body[i] == '>') {
-            compact += '>';
-            size_t next = i + 1;
-            while (next < body.size() && std::isspace(static_cast<unsigned char>(body[next]))) ++next;
-            i = (next < body.size() && body[next] == '<') ? next : i + 1;
-            continue;
-        }
-        if (body[i] == '<' && i + 1 < body.size() && body[i + 1] != '/') {
-            const size_t close = body.find('>', i);
-            if (close != std::string::npos && body[close - 1] == '/') {
-                std::string tag = body.substr(i + 1, close - 1 - (i + 1));
-                while (!tag.empty() && tag.back() == ' ') tag.pop_back();
-                const std::string name = tag.substr(0, tag.find(' '));
-                compact += '<' + tag + "></" + name + '>';
-                i = close + 1;
-                continue;
-            }
-        }
-        compact += body[i++];
+    for (size_t i = start; i < end + endTag.size(); ++i) {
+        compact += expanded[i];
+        if (expanded[i] != '>') continue;
+        size_t next = i + 1;
+        while (next < expanded.size() && std::isspace(static_cast<unsigned char>(expanded[next]))) ++next;
+        if (next < expanded.size() && expanded[next] == '<') i = next - 1;
     }
     return compact;
 }

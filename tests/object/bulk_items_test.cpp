@@ -73,6 +73,27 @@ TEST_F(BulkItemsTest, NegativeFirstItemNamesNoItem)
     EXPECT_EQ(Root("<L COUNT=\"2\"><VALUE0>2</VALUE0><VALUE1>b</VALUE1></L>"), Body());
 }
 
+// Items are found by name as the child lookup finds them: only the plain
+// decimal spelling matches, and a loaded VALUE-1 is an item like any other.
+TEST_F(BulkItemsTest, OnlyThePlainDecimalSpellingNamesAnItem)
+{
+    Load("<L COUNT=\"2\"><VALUE-0>z</VALUE-0><VALUE00>zz</VALUE00><VALUE-1>neg</VALUE-1>"
+         "<Value1>b</Value1><VALUE0>a</VALUE0></L>");
+    std::vector<std::string> texts;
+    EXPECT_EQ(S_OK, GetStrings("L", -1, 3, texts));
+    EXPECT_EQ((std::vector<std::string>{"neg", "a", "b"}), texts);
+
+    // The same lookups, one item at a time.
+    for (const char* path : {"L[-1]", "L[0]", "L[1]"}) {
+        SCOPED_TRACE(path);
+        ComPtr<IXMLElement> item = At(path);
+        ASSERT_TRUE(item);
+        std::string text;
+        EXPECT_EQ(S_OK, Impl()->ReadElementText(item.Get(), text));
+        EXPECT_EQ(texts[static_cast<size_t>(path[2] == '-' ? 0 : path[2] - '0' + 1)], text);
+    }
+}
+
 TEST_F(BulkItemsTest, ItemsBeyondTheCountAreOutOfReach)
 {
     Load("<L COUNT=\"1\"><VALUE0>a</VALUE0><VALUE1>b</VALUE1></L>");
