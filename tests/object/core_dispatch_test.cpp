@@ -54,9 +54,12 @@ TEST(TypeInfo, OtherIndexesAreBadAndLeaveTheResultAlone)
 }
 
 struct NameCase {
-    const char16_t* name;
+    const char* name;
     DISPID id;
 };
+
+// Shown by name in test listings.
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class DispatchNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -64,16 +67,17 @@ TEST_P(DispatchNameTest, NamesMapToTheirSlots)
 {
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
-    OLECHAR* names[] = {const_cast<OLECHAR*>(GetParam().name)};
+    Bstr name = ToBstr(GetParam().name);
+    OLECHAR* names[] = {name.Get()};
     DISPID id = -99;
     EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
     EXPECT_EQ(id, GetParam().id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, DispatchNameTest,
-                         ::testing::Values(NameCase{u"CreateItem", 7}, NameCase{u"ReservedMethod", 8},
-                                           NameCase{u"GetXml", 35}, NameCase{u"Reset", 36},
-                                           NameCase{u"FindElement", 40}));
+                         ::testing::Values(NameCase{"CreateItem", 7}, NameCase{"ReservedMethod", 8},
+                                           NameCase{"GetXml", 35}, NameCase{"Reset", 36},
+                                           NameCase{"FindElement", 40}));
 
 TEST(Dispatch, UnknownNameIsTheRuntimesAnswer)
 {

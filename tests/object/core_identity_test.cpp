@@ -15,6 +15,9 @@ struct QueryCase {
     HRESULT status;
 };
 
+// Shown by name in test listings.
+void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.name; }
+
 class QueryInterfaceTest : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(QueryInterfaceTest, AnswersItsFourInterfacesWithOnePointer)

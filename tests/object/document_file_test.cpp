@@ -110,6 +110,9 @@ struct FaultCase {
     LONG nth;
 };
 
+// Shown by name in test listings.
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 class FailedSaveTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FailedSaveTest, LeavesThePreviousFileExactlyAsItWas)

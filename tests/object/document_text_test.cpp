@@ -57,6 +57,9 @@ struct CutCase {
     bool endsWithCut;
 };
 
+// Shown by name in test listings.
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
 class GetXmlCutTest : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(GetXmlCutTest, CutsOnlyAfterTheRootsOwnEndTag)

@@ -37,6 +37,9 @@ struct FactoryInterfaceCase {
     HRESULT status;
 };
 
+// Shown by name in test listings.
+void PrintTo(const FactoryInterfaceCase& c, std::ostream* out) { *out << c.name; }
+
 class FactoryInterfaceTest : public ::testing::TestWithParam<FactoryInterfaceCase> {};
 
 TEST_P(FactoryInterfaceTest, HandsOutAFactoryWithCountOneOrNothing)
