@@ -87,7 +87,7 @@ void Prepare(const FuncModel& func, CallPlanCache& plan) noexcept
         plan.argTypes.reserve(func.params.size() + 1);
         plan.argTypes.push_back(&ffi_type_pointer);
         for (const ParamModel& param : func.params) {
-            ffi_type* type = ValueType(plan, param.type[0].vt);
+            ffi_type* type = ValueType(plan, param.callType[0].vt);
             if (!type) {
                 plan.status = DISP_E_BADVARTYPE;
                 return;

@@ -213,8 +213,8 @@ HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
         const HRESULT hr = DefaultToVariant(param.defaultValue, stand);
         if (FAILED(hr)) return hr;
     } else if (param.flags & PARAMFLAG_FOPT) {
-        const size_t at = param.type[0].vt == VT_PTR ? 1 : 0;
-        if (CarriedType(param.type, at) != VT_VARIANT) return DISP_E_PARAMNOTOPTIONAL;
+        const size_t at = param.callType[0].vt == VT_PTR ? 1 : 0;
+        if (CarriedType(param.callType, at) != VT_VARIANT) return DISP_E_PARAMNOTOPTIONAL;
         // The platform's marker for an omitted optional argument.
         stand.vt = VT_ERROR;
         stand.scode = DISP_E_PARAMNOTFOUND;
@@ -222,14 +222,14 @@ HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
         return DISP_E_BADPARAMCOUNT;
     }
     const USHORT inOnly = USHORT((param.flags | PARAMFLAG_FIN) & ~PARAMFLAG_FOUT);
-    const HRESULT hr = BindArgument(param.type, inOnly, stand, slot);
+    const HRESULT hr = BindArgument(param.callType, inOnly, stand, slot);
     VariantClear(&stand);
     return hr;
 }
 
 HRESULT BindRetval(const ParamModel& param, ArgSlot& slot) noexcept
 {
-    const VARTYPE pointee = CarriedType(param.type, 1);
+    const VARTYPE pointee = CarriedType(param.callType, 1);
     if (pointee == VT_EMPTY) return DISP_E_BADVARTYPE;
     PrepareOutValue(slot.value, pointee);
     slot.pointer = ValueAddress(slot.value, pointee);
@@ -295,7 +295,7 @@ HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, D
             hr = BindRetval(param, slot);
             retval = int(i);
         } else if (source[i] >= 0) {
-            hr = BindArgument(param.type, param.flags, params.rgvarg[source[i]], slot);
+            hr = BindArgument(param.callType, param.flags, params.rgvarg[source[i]], slot);
             if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) && argErr) *argErr = UINT(source[i]);
         } else {
             hr = BindMissing(param, slot);

@@ -13,7 +13,9 @@ constexpr uint32_t kMagic = 0x5446534D;  // "MSFT"
 // Header.
 constexpr size_t kHeaderSize = 0x54;
 constexpr size_t kHeaderLibGuid = 0x08;     // GUID segment offset
-constexpr size_t kHeaderLcid = 0x0C;
+// The locale the library declares (0 when none). widl also writes 0x409 at
+// 0x0C when nothing is declared; that one is not the library's locale.
+constexpr size_t kHeaderLcid = 0x10;
 constexpr size_t kHeaderVarFlags = 0x14;    // SYSKIND in bits 0-3
 constexpr size_t kHeaderVersion = 0x18;     // major low 16, minor high 16
 constexpr size_t kHeaderLibFlags = 0x1C;

@@ -32,6 +32,9 @@ struct DefaultValue {
 
 struct ParamModel {
     TypeChain type;
+    // The type as a call passes it: enums are VT_I4 and aliases their
+    // targets; other user-defined types stay VT_USERDEFINED.
+    TypeChain callType;
     std::string name;
     bool hasName = false;  // [propput] values have none
     USHORT flags = 0;      // PARAMFLAG_*

@@ -123,6 +123,11 @@ public:
         ChooseDispatchHref();
         for (size_t i = 0; i < m_model->fileTypeCount; ++i) LinkBase(i);
         for (size_t i = 0; i < m_model->fileTypeCount; ++i) BuildChain(i);
+        for (TypeInfoModel& type : m_model->types) {
+            for (FuncModel& func : type.funcs) {
+                for (ParamModel& param : func.params) param.callType = CallType(param.type);
+            }
+        }
         return std::move(m_model);
     }
 
@@ -465,6 +470,26 @@ private:
         }
         std::reverse(chain.begin(), chain.end());
         type.chain = std::move(chain);
+    }
+
+    TypeChain CallType(const TypeChain& type, size_t depth = 0) const
+    {
+        if (depth > kMaxTypeDepth) Corrupt();  // aliases of aliases in a loop
+        TypeChain out;
+        for (size_t i = 0; i < type.size(); ++i) {
+            const int target = type[i].vt == VT_USERDEFINED ? ResolveHref(*m_model, type[i].href) : -1;
+            const TypeInfoModel* named = target >= 0 ? &m_model->types[size_t(target)] : nullptr;
+            if (named && named->kind == TKIND_ENUM) {
+                out.push_back(TypeLevel{VT_I4, 0});
+            } else if (named && named->kind == TKIND_ALIAS) {
+                TypeChain aliased = CallType(named->aliasType, depth + 1);
+                out.insert(out.end(), aliased.begin(), aliased.end());
+                if (out.size() > kMaxTypeDepth) Corrupt();
+            } else {
+                out.push_back(type[i]);
+            }
+        }
+        return out;
     }
 
     const SegmentRange& Seg(fmt::Segment segment) const noexcept { return m_segments[segment]; }
