@@ -61,13 +61,16 @@ public:
         });
     }
 
+    // Clients balance their calls; an unmatched unlock is not caught.
     HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override
     {
-        if (fLock)
-            InterlockedIncrement(&g_lockCount);
-        else
-            InterlockedDecrement(&g_lockCount);
-        return S_OK;
+        return qiv::CallNoThrow([&]() -> HRESULT {
+            if (fLock)
+                InterlockedIncrement(&g_lockCount);
+            else
+                InterlockedDecrement(&g_lockCount);
+            return S_OK;
+        });
     }
 
 private:

@@ -21,7 +21,9 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
 
 STDAPI DllCanUnloadNow()
 {
-    // An atomic read: objects may come and go on other threads meanwhile.
-    LONG locks = InterlockedCompareExchange(&g_lockCount, 0, 0);
-    return locks == 0 ? S_OK : S_FALSE;
+    return qiv::CallNoThrow([]() -> HRESULT {
+        // An atomic read: objects may come and go on other threads meanwhile.
+        LONG locks = InterlockedCompareExchange(&g_lockCount, 0, 0);
+        return locks == 0 ? S_OK : S_FALSE;
+    });
 }

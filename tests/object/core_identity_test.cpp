@@ -2,6 +2,9 @@
 // references.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "core_object_fixture.h"
 
 namespace qiv::test {
@@ -83,6 +86,26 @@ TEST(ReferenceCount, ObjectThatNeverInitialisedIsDestroyedDirectly)
     LONG locksBefore = g_lockCount;
     delete new CQivXml();
     EXPECT_EQ(g_lockCount, locksBefore);
+}
+
+TEST(ReferenceCount, ConcurrentCountingLosesNoChange)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    constexpr int kThreads = 8;
+    constexpr int kRoundsPerThread = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&object] {
+            for (int i = 0; i < kRoundsPerThread; ++i) {
+                object->AddRef();
+                object->Release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(object->AddRef(), 2u);
+    EXPECT_EQ(object->Release(), 1u);
 }
 
 TEST(ReservedMethod, IsNotImplementedWhateverItsArgument)
