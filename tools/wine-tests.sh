@@ -151,8 +151,12 @@ run_script_suite() {
 
 # --- the helper object on Wine's own XML document component ---------------------
 
-wine_xml_suites=("$tests"/wine_xml_component/*.js)
-if [[ -e "${wine_xml_suites[0]}" ]]; then
+shopt -s nullglob
+wine_xml_suites=("$tests"/wine_xml_component/*.js "$tests"/wine_xml_component/*.vbs)
+script_suites=("$tests"/*.js "$tests"/*.vbs)
+host_scripts=("$root"/tests/host/scripts/*.qx)
+shopt -u nullglob
+if [[ ${#wine_xml_suites[@]} -gt 0 ]]; then
   if regsvr32 "$module_win"; then
     for suite in "${wine_xml_suites[@]}"; do
       run_script_suite "$suite" "on Wine's XML document component: $(basename "$suite")"
@@ -292,14 +296,10 @@ check "regsvr32 QivXml.dll for the behaviour suites" regsvr32 "$module_win"
 
 # --- script clients ----------------------------------------------------------------
 
-script_suites=("$tests"/*.js "$tests"/*.vbs)
-ran_scripts=0
 for suite in "${script_suites[@]}"; do
-  [[ -e "$suite" ]] || continue
   run_script_suite "$suite" "cscript $(basename "$suite")"
-  ran_scripts=$((ran_scripts + 1))
 done
-[[ $ran_scripts -gt 0 ]] || fail "script suites" "no tests/wine/*.js or *.vbs"
+[[ ${#script_suites[@]} -gt 0 ]] || fail "script suites" "no tests/wine/*.js or *.vbs"
 
 # --- the early-bound client -------------------------------------------------------
 
@@ -318,10 +318,9 @@ run_early_bound_client
 
 # --- the command-line host's scripts -----------------------------------------------
 
-host_scripts=("$root"/tests/host/scripts/*.qx)
 if [[ ! -f "$build/qivxml.exe" ]]; then
   echo "SKIP host scripts: qivxml.exe is not built"
-elif [[ ! -e "${host_scripts[0]}" ]]; then
+elif [[ ${#host_scripts[@]} -eq 0 ]]; then
   echo "SKIP host scripts: no tests/host/scripts/*.qx"
 else
   qivxml_win="$(windows_path "$build/qivxml.exe")"
