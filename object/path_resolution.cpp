@@ -94,11 +94,15 @@ HRESULT CQivXml::FindChildElement(IXMLElement* parent, const std::string& name, 
         if (FAILED(status)) return status;
         if (!item) continue;
 
+        // A child that cannot tell its name is passed over, unless memory ran
+        // out: passing over then could append a twin of an existing element.
         qiv::ComPtr<IXMLElement> child;
         status = item.As(child);
+        if (status == E_OUTOFMEMORY) return status;
         if (FAILED(status) || !child) continue;
         qiv::Bstr tag;
         status = child->get_tagName(tag.Put());
+        if (status == E_OUTOFMEMORY) return status;
         if (FAILED(status) || tag.IsNull()) continue;
         if (TagMatches(tag.Get(), name)) {
             *element = child.Detach();

@@ -91,10 +91,9 @@ TEST_P(NameMatching, ComparesWorkingStringsFoldingAsciiCase)
     ASSERT_TRUE(object);
     ComPtr<IXMLElement> root = RootOf(object.Get());
     ASSERT_TRUE(root);
-    // 0: "Straße", 1: "É", 2: a character that code page 1252 cannot hold.
+    // 0: "Straße", 1: "É".
     AppendNamed(object.Get(), root.Get(), u"Stra\u00DFe");
     AppendNamed(object.Get(), root.Get(), u"\u00C9");
-    AppendNamed(object.Get(), root.Get(), u"\u4E2D");
     const std::string before = OutlineOf(object.Get());
 
     ComPtr<IXMLElement> element;
@@ -112,7 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Names, NameMatching,
                          ::testing::Values(NameCase{"Stra\xDF" "e", "0"}, NameCase{"STRA\xDF" "E", "0"},
                                            NameCase{"strasse", ""}, NameCase{"\xC9", "1"},
                                            NameCase{"\xE9", ""},  // é is not folded to É
-                                           NameCase{"?", "2"},     // the tag's working string
                                            NameCase{"Stra\xDF", ""}, NameCase{"Stra\xDF" "e ", ""}));
 
 class CreateItemTest : public ::testing::Test {

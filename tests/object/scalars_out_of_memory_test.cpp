@@ -2,6 +2,7 @@
 // S_OK or E_OUTOFMEMORY, leak nothing, and leave the object usable.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "paths_tree_outline.h"
@@ -45,6 +46,20 @@ constexpr const char* kPrepared =
     "<DOCUMENT><S ENCODED=\"YES\">YQli</S><N>12</N><L COUNT=\"2\"><VALUE0/><VALUE1>7</VALUE1></L></DOCUMENT>";
 constexpr LONG kMaxAttempts = 500;
 
+// Two element siblings with the same name: a lookup that passed over an
+// existing element and appended a twin.
+bool HasTwinSiblings(IXMLElement* element)
+{
+    std::set<std::string> names;
+    for (LONG i = 0; i < ChildCount(element); ++i) {
+        ComPtr<IXMLElement> child = ChildAt(element, i);
+        Bstr tag;
+        if (!child || FAILED(child->get_tagName(tag.Put())) || tag.IsNull()) continue;
+        if (!names.insert(ToWorkingString(tag.Get())).second || HasTwinSiblings(child.Get())) return true;
+    }
+    return false;
+}
+
 class FailingAllocation : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(FailingAllocation, EachFailureAnswersOutOfMemoryAndLeavesTheObjectUsable)
@@ -69,6 +84,8 @@ TEST_P(FailingAllocation, EachFailureAnswersOutOfMemoryAndLeavesTheObjectUsable)
             EXPECT_TRUE(status == E_OUTOFMEMORY || SUCCEEDED(status))
                 << "allocation " << n << " failed, status 0x" << std::hex << status;
         }
+        EXPECT_FALSE(HasTwinSiblings(RootOf(object.Get()).Get())) << "after allocation " << n << ": "
+                                                                   << OutlineOf(object.Get());
         Bstr check = MakeBstr(std::string("After.Check"));
         LONG number = 0;
         ASSERT_EQ(object->SetLong(check.Get(), 5), S_OK) << "after allocation " << n;
@@ -85,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoryCase{"get_encoded_string", Call::GetString, "S", ""},
                       MemoryCase{"get_plain_string", Call::GetString, "N", ""},
                       MemoryCase{"set_double", Call::SetDouble, "New.D", ""},
+                      MemoryCase{"set_double_existing", Call::SetDouble, "N", ""},
                       MemoryCase{"get_long_item", Call::GetLong, "L[1]", ""},
                       MemoryCase{"create_item", Call::CreateItem, "Q.R.S", ""}),
     [](const ::testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
