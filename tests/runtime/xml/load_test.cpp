@@ -189,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"comment outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
                     kStatusNotRepresentable},
         RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
-    [](const auto& info) {
+    [](const ::testing::TestParamInfo<RefusedCase>& testCase) {
         std::string name;
-        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = testCase.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
 

@@ -50,7 +50,9 @@ TEST(XmlSaveRoundTrip, EveryValueSurvivesSaveAndLoad)
         EXPECT_EQ(Text(v.Get()), value) << text;
         EXPECT_EQ(Attribute(v.Get(), u"a"), value) << text;
         // An empty text node is written as nothing, so it does not come back.
-        if (!value.empty()) EXPECT_EQ(SaveText(again.Get()), text) << "saving is stable";
+        if (!value.empty()) {
+            EXPECT_EQ(SaveText(again.Get()), text) << "saving is stable";
+        }
     }
 }
 

@@ -1,0 +1,160 @@
+// Failing allocations and failing streams: a status, no leak, nothing
+// changed, and the document still usable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "support/live_objects.h"
+#include "xml_test_support.h"
+
+namespace qiv::test::xml {
+namespace {
+
+// A stream over a string whose reads or writes can be made to fail.
+class ScriptedStream final : public IStream {
+public:
+    explicit ScriptedStream(std::string content) : m_content(std::move(content)) {}
+
+    HRESULT readStatus = S_OK;   // answered by Read once the content is half read
+    HRESULT writeStatus = S_OK;  // answered by every Write
+    bool shortWrites = false;    // Write takes one byte less than asked
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) || IsEqualIID(riid, IID_IStream)) {
+            *ppv = this;
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
+    {
+        if (FAILED(readStatus) && m_position >= m_content.size() / 2) return readStatus;
+        size_t n = std::min<size_t>(cb, m_content.size() - m_position);
+        n = std::min<size_t>(n, 3);  // short reads, as some streams give
+        std::memcpy(pv, m_content.data() + m_position, n);
+        m_position += n;
+        if (pcbRead) *pcbRead = static_cast<ULONG>(n);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override
+    {
+        if (FAILED(writeStatus)) return writeStatus;
+        ULONG n = shortWrites && cb > 0 ? cb - 1 : cb;
+        m_written.append(static_cast<const char*>(pv), n);
+        if (pcbWritten) *pcbWritten = n;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+    const std::string& Written() const { return m_written; }
+
+private:
+    std::string m_content;
+    size_t m_position = 0;
+    std::string m_written;
+};
+
+ComPtr<IPersistStreamInit> PersistOf(IXMLDocument* document)
+{
+    ComPtr<IPersistStreamInit> persist;
+    EXPECT_EQ(QueryTo(document, persist), S_OK);
+    return persist;
+}
+
+TEST(XmlFaults, ShortReadsStillLoadEverything)
+{
+    ComPtr<IXMLDocument> document = NewDocument();
+    ScriptedStream stream("<DOCUMENT><A>value</A></DOCUMENT>");
+    ASSERT_EQ(PersistOf(document.Get())->Load(&stream), S_OK);
+    EXPECT_EQ(Text(Root(document.Get()).Get()), u"value");
+}
+
+TEST(XmlFaults, FailingReadIsAnsweredAndTheTreeKept)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><KEEP/></DOCUMENT>");
+    ScriptedStream stream("<DOCUMENT><A>value</A></DOCUMENT>");
+    stream.readStatus = STG_E_READFAULT;
+    EXPECT_EQ(PersistOf(document.Get())->Load(&stream), STG_E_READFAULT);
+    EXPECT_EQ(TagName(Child(Root(document.Get()).Get(), 0).Get()), u"KEEP");
+    EXPECT_FALSE(LastError(document.Get()).reason.empty());
+}
+
+TEST(XmlFaults, FailingAndShortWritesAreAnswered)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+    ComPtr<IPersistStreamInit> persist = PersistOf(document.Get());
+    ScriptedStream failing("");
+    failing.writeStatus = STG_E_MEDIUMFULL;
+    EXPECT_EQ(persist->Save(&failing, TRUE), STG_E_MEDIUMFULL);
+    ScriptedStream shortWrites("");
+    shortWrites.shortWrites = true;
+    EXPECT_EQ(persist->Save(&shortWrites, TRUE), STG_E_MEDIUMFULL);
+}
+
+TEST(XmlFaults, FailingNodeAllocationsAnswerOutOfMemory)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A/></DOCUMENT>");
+    ComPtr<IXMLElement> root = Root(document.Get());
+    ComPtr<IXMLElement> node;
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
+    EXPECT_EQ(document->createElement(LongVariant(XMLELEMTYPE_ELEMENT), EmptyVariant(), node.Put()), E_OUTOFMEMORY);
+    EXPECT_FALSE(node);
+    ComPtr<IXMLElementCollection> children;
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
+    EXPECT_EQ(root->get_children(children.Put()), E_OUTOFMEMORY);
+    EXPECT_FALSE(children);
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
+    Bstr name;
+    EXPECT_EQ(root->get_tagName(name.Put()), E_OUTOFMEMORY);
+    StandinDisarmAllFaults();
+    EXPECT_EQ(ChildCount(root.Get()), 1);
+}
+
+TEST(XmlFaults, LoadFailingAtEveryAllocationLeavesTheTreeUnchanged)
+{
+    const std::string replacement = "<DOCUMENT><A x=\"1\">t</A><!--c--><?p d?><B><C/></B></DOCUMENT>";
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><KEEP>1</KEEP></DOCUMENT>");
+    ComPtr<IPersistStreamInit> persist = PersistOf(document.Get());
+    const std::string before = SaveText(document.Get());
+    LONG nodes = StandinLiveObjects(STANDIN_OBJECT_XML_NODE);
+    bool loaded = false;
+    LONG failures = 0;
+    for (LONG n = 1; n < 100 && !loaded; ++n) {
+        ScriptedStream stream(replacement);
+        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
+        HRESULT hr = persist->Load(&stream);
+        bool fired = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION) > 0;
+        StandinDisarmAllFaults();
+        if (hr == S_OK) {
+            EXPECT_FALSE(fired) << n;
+            loaded = true;
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(hr, E_OUTOFMEMORY) << n;
+        EXPECT_EQ(SaveText(document.Get()), before) << n;
+        EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_NODE), nodes) << n;
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_GE(failures, 6) << "one for each node of the replacement";
+    EXPECT_NE(SaveText(document.Get()).find("<C/>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qiv::test::xml
