@@ -71,7 +71,11 @@ TEST(ReferenceCount, ConstructionCountsInTheModuleAndStartsAtZero)
     LONG locksBefore = g_lockCount;
     CQivXml* object = new CQivXml();
     EXPECT_EQ(g_lockCount, locksBefore + 1);
-    ASSERT_EQ(object->Initialize(), S_OK);
+    HRESULT hr = object->Initialize();
+    if (FAILED(hr)) {
+        delete object;
+        FAIL() << "Initialize answered 0x" << std::hex << hr;
+    }
 
     EXPECT_EQ(object->AddRef(), 1u);
     EXPECT_EQ(object->AddRef(), 2u);
