@@ -166,7 +166,9 @@ HRESULT CQivXml::ResolvePath(const std::string& path, IXMLElement** element, boo
         status = FindChildElement(current.Get(), qiv::ItemName(index->lVal), next.Put(), false);
         if (!next) return status;
         current = std::move(next);
-        rest = close + 1;
+        // Unclosed brackets never get here while the runtime refuses empty
+        // text; should one accept it, the walk still ends.
+        rest = closed ? close + 1 : path.size();
     }
 
     if (rest < path.size()) {
