@@ -2,10 +2,13 @@
 // formats them, and what the getters make of them.
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "arrays_fixture.h"
+#include "support/temp_folder.h"
 
 namespace qiv::test {
 namespace {
@@ -51,29 +54,51 @@ TEST(NumberTextTest, FloatIsWidenedBeforeFormatting)
     EXPECT_EQ((std::vector<std::string>{"0.1", "1.67772e+07", "1e-10"}), list);
 }
 
-// A comma-decimal locale in the process changes nothing; skipped where the
-// system has no such locale installed.
-TEST(NumberTextTest, ProcessLocaleDoesNotChangeTheText)
+bool DecimalPointIsComma()
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* installed = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "German_Germany.1252"}) {
-        if (std::setlocale(LC_ALL, name)) {
-            installed = name;
-            break;
-        }
-    }
-    if (!installed) GTEST_SKIP() << "no comma-decimal locale installed";
-
-    std::vector<std::string> list;
-    TestArray doubles(MakeVector<DOUBLE>(VT_R8, 0, {1.5, 1234567}));
-    HRESULT status = CQivXml::ArrayToStrings(0, 2, doubles.As(VT_ARRAY | VT_R8), list);
-    std::setlocale(LC_ALL, previous.c_str());
-    EXPECT_EQ(S_OK, status);
-    EXPECT_EQ((std::vector<std::string>{"1.5", "1.23457e+06"}), list);
+    char text[8];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    return std::string(text) == "1,5";
 }
 
+// The process in a decimal-comma locale while it lives: an installed one,
+// or one that localedef builds into a temporary folder.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") && DecimalPointIsComma()) return;
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + m_folder.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return;
+        ::setenv("LOCPATH", m_folder.Path().c_str(), 1);
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+    }
+    ~CommaLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+    }
+    bool Active() const { return DecimalPointIsComma(); }
+
+private:
+    TempFolder m_folder;
+};
+
 class BulkNumberReadTest : public ArrayDocumentTest {};
+
+TEST_F(BulkNumberReadTest, ProcessLocaleChangesNeitherTextNorValue)
+{
+    ASSERT_EQ(S_OK, Object()->SetCount(MakeBstr("D").Get(), 2));
+    CommaLocale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no decimal-comma locale installed, and localedef could not make one";
+
+    TestArray source(MakeVector<DOUBLE>(VT_R8, 0, {1.5, 1234567}));
+    ASSERT_EQ(S_OK, Object()->SetDoubleArray(MakeBstr("D").Get(), 0, 0, 2, source.As(VT_ARRAY | VT_R8)));
+    EXPECT_EQ(Root("<D COUNT=\"2\"><VALUE0>1.5</VALUE0><VALUE1>1.23457e+06</VALUE1></D>"), Body());
+    Variant result;
+    ASSERT_EQ(S_OK, Object()->GetFloatArray(MakeBstr("D").Get(), 0, 2, result.Get()));
+    EXPECT_EQ((std::vector<FLOAT>{1.5f, 1234570.0f}), ElementsOf<FLOAT>(*result, VT_R4));
+}
 
 TEST_F(BulkNumberReadTest, GetterReadsBackTheRoundedText)
 {
