@@ -145,7 +145,7 @@ run_script_suite() {
   if [[ $code -eq 0 && "$done_line" =~ ^DONE\ checks=[1-9][0-9]*\ failures=0$ ]]; then
     pass "$label ($done_line)"
   else
-    fail "$label" "exit code $code${done_line:+, $done_line}${done_line:- with no DONE line}"$'\n'"$output"
+    fail "$label" "exit code $code, ${done_line:-no DONE line}"$'\n'"$output"
   fi
 }
 
