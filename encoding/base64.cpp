@@ -4,7 +4,9 @@
 
 namespace qiv {
 
-const char kBase64Alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/";
+// constexpr, so that the decode table below is built from it at compile
+// time by every compiler; the header's extern declaration keeps it exported.
+constexpr char kBase64Alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/";
 
 namespace {
 
