@@ -157,6 +157,8 @@ private:
 
     bool Number(ScriptValue& value)
     {
+        // A lower bound is read right after its "@", which may end the line.
+        if (m_pos >= m_text.size()) return Fail("expected a number");
         size_t start = m_pos;
         if (m_text[m_pos] == '+' || m_text[m_pos] == '-') ++m_pos;
         bool real = false;
