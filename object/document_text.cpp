@@ -22,11 +22,33 @@ HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
     return CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
 }
 
-// The text up to and including the root's end tag, then the trailer. The
-// last end tag in the text is the root's own: a child element named DOCUMENT
-// closes before it.
-std::string CutAfterRootEndTag(const std::string& text)
+constexpr OLECHAR kRootName[] = {'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', 0};
+constexpr UINT kRootNameLength = sizeof(kRootName) / sizeof(kRootName[0]) - 1;
+
+// Whether the document's root is the element whose end tag GetXml cuts
+// after. A document loaded with another root may hold DOCUMENT elements
+// below it, and cutting after their end tags would drop the rest of it.
+HRESULT RootIsDocument(IXMLDocument* document, bool& isDocument) noexcept
 {
+    isDocument = false;
+    qiv::ComPtr<IXMLElement> root;
+    HRESULT hr = document->get_root(root.Put());
+    if (FAILED(hr) || !root) return hr;
+    qiv::Bstr tag;
+    hr = root->get_tagName(tag.Put());
+    if (FAILED(hr)) return hr;
+    isDocument = tag.Length() == kRootNameLength &&
+                 std::char_traits<OLECHAR>::compare(tag.Get(), kRootName, kRootNameLength) == 0;
+    return hr;
+}
+
+// The text up to and including the root's end tag, then the trailer. With
+// a DOCUMENT root, the last end tag in the text is the root's own: a child
+// element named DOCUMENT closes before it, and nothing but the root's end
+// follows the root in saved text. With another root nothing is cut.
+std::string CutAfterRootEndTag(const std::string& text, bool rootIsDocument)
+{
+    if (!rootIsDocument) return text;
     size_t position = text.rfind(kRootEndTag);
     if (position == std::string::npos) return text;
     return text.substr(0, position + kRootEndTagLength) + kXmlTrailer;
@@ -105,10 +127,14 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         hr = DecodeBlock(block, GlobalSize(block), decoded);
         if (FAILED(hr)) return hr;
 
+        bool rootIsDocument = false;
+        hr = RootIsDocument(m_document.Get(), rootIsDocument);
+        if (FAILED(hr)) return hr;
+
         // Exhausted memory while shaping the text is this method's
         // unexpected failure, not the caller's allocation problem.
         try {
-            std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()));
+            std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);
             *xml = qiv::ToBstr(result).Detach();
         } catch (...) {
             return E_UNEXPECTED;
