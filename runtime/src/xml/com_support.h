@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "xml/compact_string.h"
 #include "xml/xml_platform.h"
 
 namespace standin::xml {
@@ -159,16 +160,16 @@ private:
 };
 
 // A copy of text as a new BSTR; E_OUTOFMEMORY when none could be made.
-inline HRESULT CopyToBstr(const XmlString& text, BSTR* out) noexcept
+inline HRESULT CopyToBstr(XmlStringView text, BSTR* out) noexcept
 {
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 // The text of a BSTR; a null BSTR is the empty text.
-inline XmlString FromBstr(BSTR text)
+inline XmlStringView ViewOf(BSTR text) noexcept
 {
-    return text ? XmlString(text, SysStringLen(text)) : XmlString();
+    return text ? XmlStringView(text, SysStringLen(text)) : XmlStringView();
 }
 
 // The boundary of every interface method: no exception crosses it.

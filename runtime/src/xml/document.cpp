@@ -137,7 +137,7 @@ HRESULT STDMETHODCALLTYPE Document::get_URL(BSTR* p)
 HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
 {
     return Guarded([&] {
-        XmlString url = FromBstr(p);
+        XmlString url(ViewOf(p));
         XmlString path;
         HRESULT status = PathOfFileUrl(url, path);
         if (FAILED(status)) {

@@ -17,7 +17,8 @@
 
 namespace standin::xml {
 
-class Document final : public NoTypeInfoDispatch<IXMLDocument>, public IPersistStreamInit, public IXMLError {
+class Document final : public NoTypeInfoDispatch<IXMLDocument>, public IPersistStreamInit, public IXMLError,
+                      private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
 public:
     // A new empty document (no root) with one reference, owned by the
     // caller; null when memory runs out.
@@ -77,7 +78,6 @@ private:
         XmlString reason;
     };
 
-    LiveObject m_live{STANDIN_OBJECT_XML_DOCUMENT};
     RefCount m_refs;
     Ref<Node> m_root;
     XmlString m_url;

@@ -9,16 +9,10 @@ std::atomic<LONG> g_moduleUsage{0};
 
 }  // namespace
 
-LiveObject::LiveObject(int kind) noexcept : m_kind(kind)
+void CountModuleObject(int kind, LONG delta) noexcept
 {
-    StandinTrackObject(m_kind, 1);
-    g_moduleUsage.fetch_add(1, std::memory_order_relaxed);
-}
-
-LiveObject::~LiveObject()
-{
-    g_moduleUsage.fetch_sub(1, std::memory_order_relaxed);
-    StandinTrackObject(m_kind, -1);
+    g_moduleUsage.fetch_add(delta, std::memory_order_relaxed);
+    StandinTrackObject(kind, delta);
 }
 
 LONG ModuleUsage() noexcept { return g_moduleUsage.load(std::memory_order_relaxed); }

@@ -15,40 +15,40 @@ namespace {
 // so that addChild and removeChild can tell our nodes from other objects.
 const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
 
+// Nodes per arena page: pages of about 64 KB.
+constexpr size_t kNodesPerPage = 512;
+
 std::atomic<uint64_t> g_treeGeneration{0};
 
 void TreeChanged() noexcept { g_treeGeneration.fetch_add(1, std::memory_order_relaxed); }
 
-bool Contains(const XmlString& text, const OLECHAR* what)
-{
-    return text.find(what) != XmlString::npos;
-}
+bool Contains(XmlStringView text, const OLECHAR* what) { return text.find(what) != XmlStringView::npos; }
 
 // Markup text goes out as it stands, with no references: every character in
 // the code page, and no carriage return, which reading turns into a line feed.
-bool IsMarkupText(const XmlString& text)
+bool IsMarkupText(XmlStringView text)
 {
     return AnsiCodePage::Process().Holds(text.data(), text.size()) && !Contains(text, STANDIN_XML_WIDE("\r"));
 }
 
 // Text that a comment can hold and give back: no "--" and no "-" at its end.
-bool IsCommentText(const XmlString& text)
+bool IsCommentText(XmlStringView text)
 {
     return IsMarkupText(text) && !Contains(text, STANDIN_XML_WIDE("--")) && (text.empty() || text.back() != '-');
 }
 
 // Data that a processing instruction can hold and give back: no "?>", and
 // no leading blank, which the parser takes as the separator.
-bool IsInstructionData(const XmlString& text)
+bool IsInstructionData(XmlStringView text)
 {
     return IsMarkupText(text) && !Contains(text, STANDIN_XML_WIDE("?>")) &&
            (text.empty() || !IsXmlWhitespace(text.front()));
 }
 
-std::vector<Attribute>::iterator FindAttribute(std::vector<Attribute>& attributes, const XmlString& name)
+std::vector<Attribute>::iterator FindAttribute(std::vector<Attribute>& attributes, XmlStringView name)
 {
     return std::find_if(attributes.begin(), attributes.end(),
-                        [&](const Attribute& attribute) { return attribute.name == name; });
+                        [&](const Attribute& attribute) { return attribute.name.View() == name; });
 }
 
 }  // namespace
@@ -57,6 +57,30 @@ Node* Node::Create(NodeType type) noexcept
 {
     if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
     return new (std::nothrow) Node(type);
+}
+
+Node* Node::Create(NodeType type, NodeArena& arena) noexcept
+{
+    if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
+    NodePage* page = nullptr;
+    void* memory = arena.Allocate(page);
+    if (!memory) return nullptr;
+    Node* node = new (memory) Node(type);
+    node->m_page = page;
+    return node;
+}
+
+NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kNodesPerPage); }
+
+void Node::Free(Node* node) noexcept
+{
+    NodePage* page = node->m_page;
+    if (!page) {
+        delete node;
+        return;
+    }
+    node->~Node();
+    page->Release();
 }
 
 Ref<Node> Node::FromInterface(IUnknown* object) noexcept
@@ -87,8 +111,8 @@ void Node::DestroyUnreferenced(Node* node) noexcept
                 pending = child;
             }
         }
-        dying->m_children.clear();
-        delete dying;
+        dying->m_children.Clear();
+        Free(dying);
     }
 }
 
@@ -112,25 +136,22 @@ ULONG STDMETHODCALLTYPE Node::Release()
     return count;
 }
 
-void Node::ReserveOneMoreChild()
+void Node::AdoptChildren(Node* const* children, size_t count)
 {
-    if (m_children.size() < m_children.capacity()) return;
-    m_children.reserve(std::max<size_t>(4, m_children.capacity() * 2));
-}
-
-void Node::AdoptChild(Node* child)
-{
-    ReserveOneMoreChild();
-    m_children.push_back(child);
-    child->m_parent = this;
+    if (count == 0) return;
+    m_children.Reserve(m_children.Size() + count);
+    for (size_t i = 0; i < count; ++i) {
+        m_children.Append(children[i]);
+        children[i]->m_parent = this;
+    }
 }
 
 void Node::DetachChild(Node* child) noexcept
 {
     // Searched from the end: arrays shrink from their last item.
-    auto it = std::find(m_children.rbegin(), m_children.rend(), child);
-    if (it == m_children.rend()) return;
-    m_children.erase(std::next(it).base());
+    size_t position = m_children.FindFromEnd(child);
+    if (position == m_children.Size()) return;
+    m_children.Erase(position);
     child->m_parent = nullptr;
 }
 
@@ -146,7 +167,7 @@ HRESULT STDMETHODCALLTYPE Node::get_tagName(BSTR* p)
 {
     if (!p) return E_POINTER;
     *p = nullptr;
-    if (m_type != NodeType::Element || m_name.empty()) return S_OK;
+    if (m_type != NodeType::Element || m_name.Empty()) return S_OK;
     return CopyToBstr(m_name, p);
 }
 
@@ -154,9 +175,9 @@ HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
 {
     return Guarded([&] {
         if (m_type != NodeType::Element) return E_NOTIMPL;
-        XmlString name = FromBstr(p);
+        XmlStringView name = ViewOf(p);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        m_name = std::move(name);
+        m_name.Assign(name);
         TreeChanged();
         return S_OK;
     });
@@ -175,23 +196,23 @@ HRESULT STDMETHODCALLTYPE Node::setAttribute(BSTR strPropertyName, VARIANT Prope
 {
     return Guarded([&] {
         if (m_type != NodeType::Element) return E_NOTIMPL;
-        XmlString name = FromBstr(strPropertyName);
+        XmlStringView name = ViewOf(strPropertyName);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        XmlString value;
+        VariantOwner converted;
+        XmlStringView value;
         if (PropertyValue.vt == VT_BSTR) {
-            value = FromBstr(PropertyValue.bstrVal);
+            value = ViewOf(PropertyValue.bstrVal);
         } else {
-            VariantOwner converted;
             HRESULT status = VariantChangeType(converted.Get(), &PropertyValue, 0, VT_BSTR);
             if (FAILED(status)) return status;
-            value = FromBstr(converted.Get()->bstrVal);
+            value = ViewOf(converted.Get()->bstrVal);
         }
         if (!IsXmlText(value.data(), value.size())) return E_INVALIDARG;
         auto existing = FindAttribute(m_attributes, name);
         if (existing != m_attributes.end()) {
-            existing->value = std::move(value);
+            existing->value.Assign(value);
         } else {
-            m_attributes.push_back(Attribute{std::move(name), std::move(value)});
+            m_attributes.push_back(Attribute{CompactString(name), CompactString(value)});
         }
         TreeChanged();
         return S_OK;
@@ -203,7 +224,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
     if (!PropertyValue) return E_POINTER;
     VariantInit(PropertyValue);
     return Guarded([&] {
-        auto existing = FindAttribute(m_attributes, FromBstr(strPropertyName));
+        auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
         HRESULT status = CopyToBstr(existing->value, &PropertyValue->bstrVal);
         if (SUCCEEDED(status)) PropertyValue->vt = VT_BSTR;
@@ -214,7 +235,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
 HRESULT STDMETHODCALLTYPE Node::removeAttribute(BSTR strPropertyName)
 {
     return Guarded([&] {
-        auto existing = FindAttribute(m_attributes, FromBstr(strPropertyName));
+        auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
         m_attributes.erase(existing);
         TreeChanged();
@@ -226,7 +247,7 @@ HRESULT STDMETHODCALLTYPE Node::get_children(IXMLElementCollection** pp)
 {
     if (!pp) return E_POINTER;
     *pp = nullptr;
-    if (m_children.empty()) return S_FALSE;
+    if (m_children.Empty()) return S_FALSE;
     NodeCollection* collection = NodeCollection::Create(this);
     if (!collection) return E_OUTOFMEMORY;
     *pp = collection;
@@ -247,14 +268,14 @@ HRESULT Node::ConcatenatedText(XmlString& out) const
     stack.emplace_back(this, 0);
     while (!stack.empty()) {
         auto& [node, next] = stack.back();
-        if (next == node->m_children.size()) {
+        if (next == node->m_children.Size()) {
             stack.pop_back();
             continue;
         }
         const Node* child = node->m_children[next++];
         if (child->m_type == NodeType::Text) {
-            out += child->m_text;
-        } else if (child->m_type == NodeType::Element && !child->m_children.empty()) {
+            out += child->m_text.View();
+        } else if (child->m_type == NodeType::Element && !child->m_children.Empty()) {
             stack.emplace_back(child, 0);
         }
     }
@@ -278,11 +299,11 @@ HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
 {
     return Guarded([&] {
         if (m_type == NodeType::Element) return E_NOTIMPL;
-        XmlString text = FromBstr(p);
+        XmlStringView text = ViewOf(p);
         if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
         if (m_type == NodeType::Comment && !IsCommentText(text)) return E_INVALIDARG;
         if (m_type == NodeType::ProcessingInstruction && !IsInstructionData(text)) return E_INVALIDARG;
-        m_text = std::move(text);
+        m_text.Assign(text);
         TreeChanged();
         return S_OK;
     });
@@ -295,21 +316,21 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
         if (!child || m_type != NodeType::Element) return E_INVALIDARG;
         // An unnamed element could not be saved; a root belongs to its
         // document; a node cannot become its own descendant.
-        if (child->m_type == NodeType::Element && child->m_name.empty()) return E_INVALIDARG;
+        if (child->m_type == NodeType::Element && child->m_name.Empty()) return E_INVALIDARG;
         // A node without children is nobody's ancestor: new nodes skip the walk up.
         if (child->m_isDocumentRoot || child.Get() == this) return E_INVALIDARG;
-        if (!child->m_children.empty() && child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
+        if (!child->m_children.Empty() && child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
 
         Node* oldParent = child->m_parent;
-        if (oldParent != this) ReserveOneMoreChild();  // the only step that can fail
+        if (oldParent != this) m_children.ReserveOneMore();  // the only step that can fail
         if (oldParent) {
             oldParent->DetachChild(child.Get());  // the old parent's reference moves here
         } else {
             child->AddRef();  // the tree's own reference
         }
-        size_t count = m_children.size();
+        size_t count = m_children.Size();
         size_t position = (lIndex < 0 || static_cast<size_t>(lIndex) > count) ? count : static_cast<size_t>(lIndex);
-        m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(position), child.Get());
+        m_children.Insert(position, child.Get());
         child->m_parent = this;
         TreeChanged();
         return S_OK;

@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "xml/child_list.h"
 #include "xml/com_support.h"
+#include "xml/compact_string.h"
 #include "xml/live_object.h"
+#include "xml/node_arena.h"
 
 namespace standin::xml {
 
-enum class NodeType : LONG {
+enum class NodeType : uint8_t {
     Element = XMLELEMTYPE_ELEMENT,
     Text = XMLELEMTYPE_TEXT,
     Comment = XMLELEMTYPE_COMMENT,
@@ -24,15 +27,20 @@ enum class NodeType : LONG {
 };
 
 struct Attribute {
-    XmlString name;
-    XmlString value;
+    CompactString name;
+    CompactString value;
 };
 
-class Node final : public NoTypeInfoDispatch<IXMLElement> {
+class Node final : public NoTypeInfoDispatch<IXMLElement>,
+                  private LiveObject<STANDIN_OBJECT_XML_NODE> {
 public:
     // A new parentless node with one reference, owned by the caller; null
     // when memory runs out.
     static Node* Create(NodeType type) noexcept;
+    // The same, in memory of an arena that the parser fills.
+    static Node* Create(NodeType type, NodeArena& arena) noexcept;
+    // An arena for nodes.
+    static NodeArena MakeArena() noexcept;
 
     // The node behind an interface of one of this component's nodes, with a
     // reference of its own; null for any other object.
@@ -62,22 +70,23 @@ public:
     HRESULT STDMETHODCALLTYPE removeChild(IXMLElement* pChildElem) override;
 
     // The tree as the parser builds it and the writer reads it. The parser
-    // checks names and text through expat, so these setters do not.
+    // checks names and text through expat, so these setters do not; they
+    // throw std::bad_alloc.
     NodeType Type() const noexcept { return m_type; }
     // An element's tag name, a processing instruction's target.
-    const XmlString& Name() const noexcept { return m_name; }
-    void SetName(XmlString name) noexcept { m_name = std::move(name); }
+    XmlStringView Name() const noexcept { return m_name; }
+    void SetName(XmlStringView name) { m_name.Assign(name); }
     // A text node's text, a comment's text, a processing instruction's data.
-    const XmlString& Text() const noexcept { return m_text; }
-    void SetText(XmlString text) noexcept { m_text = std::move(text); }
+    XmlStringView Text() const noexcept { return m_text; }
+    void SetText(XmlStringView text) { m_text.Assign(text); }
     const std::vector<Attribute>& Attributes() const noexcept { return m_attributes; }
     std::vector<Attribute>& MutableAttributes() noexcept { return m_attributes; }
-    const std::vector<Node*>& Children() const noexcept { return m_children; }
+    const ChildList& Children() const noexcept { return m_children; }
     Node* Parent() const noexcept { return m_parent; }
 
-    // Appends a parentless child and takes over the caller's reference on
-    // it. On std::bad_alloc nothing changed and the caller keeps it.
-    void AdoptChild(Node* child);
+    // Appends parentless children and takes over the caller's reference on
+    // each. On std::bad_alloc nothing changed and the caller keeps them.
+    void AdoptChildren(Node* const* children, size_t count);
 
     // A document's root cannot be added under another node: it would then
     // belong to two trees.
@@ -93,24 +102,23 @@ private:
     // Destroys a node whose last reference went, and every descendant that
     // only the tree held, without recursion.
     static void DestroyUnreferenced(Node* node) noexcept;
-    // Makes room for one more child with geometric growth.
-    void ReserveOneMoreChild();
+    static void Free(Node* node) noexcept;
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 
-    LiveObject m_live{STANDIN_OBJECT_XML_NODE};
     RefCount m_refs;
     NodeType m_type;
     bool m_isDocumentRoot = false;
+    NodePage* m_page = nullptr;  // the arena page holding this node, or null for a heap node
     // The parent, or null. While a node is being destroyed it has no parent,
     // and the slot links the nodes still to destroy.
     Node* m_parent = nullptr;
-    XmlString m_name;
-    XmlString m_text;
+    CompactString m_name;
+    CompactString m_text;
     std::vector<Attribute> m_attributes;
-    std::vector<Node*> m_children;  // one reference each
+    ChildList m_children;  // one reference each
 };
 
 }  // namespace standin::xml

@@ -76,7 +76,7 @@ HRESULT STDMETHODCALLTYPE NodeCollection::put_length(LONG) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE NodeCollection::get_length(LONG* p)
 {
     if (!p) return E_POINTER;
-    *p = static_cast<LONG>(m_owner->Children().size());
+    *p = static_cast<LONG>(m_owner->Children().Size());
     return S_OK;
 }
 
@@ -94,8 +94,8 @@ HRESULT STDMETHODCALLTYPE NodeCollection::item(VARIANT var1, VARIANT, IDispatch*
         LONG index = 0;
         HRESULT status = IndexOf(var1, index);
         if (FAILED(status)) return status;
-        const std::vector<Node*>& children = m_owner->Children();
-        if (index < 0 || static_cast<size_t>(index) >= children.size()) return E_INVALIDARG;
+        const ChildList& children = m_owner->Children();
+        if (index < 0 || static_cast<size_t>(index) >= children.Size()) return E_INVALIDARG;
         IDispatch* child = children[static_cast<size_t>(index)];
         child->AddRef();
         *ppDisp = child;

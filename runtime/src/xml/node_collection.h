@@ -9,7 +9,8 @@
 
 namespace standin::xml {
 
-class NodeCollection final : public NoTypeInfoDispatch<IXMLElementCollection> {
+class NodeCollection final : public NoTypeInfoDispatch<IXMLElementCollection>,
+                            private LiveObject<STANDIN_OBJECT_XML_COLLECTION> {
 public:
     // A collection over the node's children with one reference, owned by the
     // caller; null when memory runs out.
@@ -33,7 +34,6 @@ private:
     explicit NodeCollection(Node* owner) noexcept;
     ~NodeCollection();
 
-    LiveObject m_live{STANDIN_OBJECT_XML_COLLECTION};
     RefCount m_refs;
     Ref<Node> m_owner;
 };

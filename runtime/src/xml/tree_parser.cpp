@@ -94,6 +94,12 @@ const char* ChooseEncoding(const char* data, size_t size)
 class TreeBuilder {
 public:
     explicit TreeBuilder(XML_Parser parser) : m_parser(parser) {}
+    ~TreeBuilder()
+    {
+        for (Node* node : m_pending) node->Release();
+    }
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
 
     void Install()
     {
@@ -143,8 +149,16 @@ private:
         XML_StopParser(m_parser, XML_FALSE);
     }
 
+    // The UTF-8 text as UTF-16, in a buffer reused for every string.
+    XmlStringView Convert(const char* utf8, size_t size)
+    {
+        if (m_scratch.size() < size) m_scratch.resize(std::max(size, 2 * m_scratch.size()));
+        return XmlStringView(m_scratch.data(), DecodeUtf8(utf8, size, &m_scratch[0]));
+    }
+    XmlStringView Convert(const char* utf8) { return Convert(utf8, std::strlen(utf8)); }
+
     // Names and markup text go out in the ANSI code page as they stand.
-    bool Storable(const XmlString& text, const char* what)
+    bool Storable(XmlStringView text, const char* what)
     {
         if (AnsiCodePage::Process().Holds(text.data(), text.size())) return true;
         std::string reason = std::string("the ") + what + " holds a character that " +
@@ -153,23 +167,26 @@ private:
         return false;
     }
 
-    Node* NewNode(NodeType type)
+    // A new node as a child of the open element. Children wait in m_pending,
+    // holding one reference each, until their parent ends and takes them
+    // all at once.
+    Node* NewChild(NodeType type)
     {
-        Node* node = Node::Create(type);
-        if (!node) Fail(E_OUTOFMEMORY, "out of memory");
-        return node;
-    }
-
-    // Hangs a new node under the open element; the tree takes its reference.
-    void Attach(Node* node)
-    {
+        Node* node = Node::Create(type, m_arena);
+        if (!node) {
+            Fail(E_OUTOFMEMORY, "out of memory");
+            return nullptr;
+        }
         try {
-            m_open.back()->AdoptChild(node);
+            m_pending.push_back(node);
         } catch (...) {
             node->Release();
             throw;
         }
+        return node;
     }
+
+    bool OpenElementHasChildren() const { return m_pending.size() > m_pendingStart.back(); }
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
@@ -181,19 +198,11 @@ private:
             return;
         }
         bool blank = std::all_of(m_text.begin(), m_text.end(), IsBlank);
-        bool keep = !blank || m_textFromCdata || (atElementEnd && m_open.back()->Children().empty());
+        bool keep = !blank || m_textFromCdata || (atElementEnd && !OpenElementHasChildren());
         if (keep) {
-            Node* node = NewNode(NodeType::Text);
+            Node* node = NewChild(NodeType::Text);
             if (!node) return;
-            XmlString text;
-            try {
-                AppendUtf8(text, m_text.data(), m_text.size());
-            } catch (...) {
-                node->Release();
-                throw;
-            }
-            node->SetText(std::move(text));
-            Attach(node);
+            node->SetText(Convert(m_text.data(), m_text.size()));
         }
         m_text.clear();
         m_textFromCdata = false;
@@ -202,35 +211,40 @@ private:
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
     {
         TreeBuilder& self = Of(data);
-        self.Guard([&] {
-            if (!self.m_open.empty()) self.FlushText(false);
-            if (FAILED(self.m_failure.status)) return;
-            Node* node = self.NewNode(NodeType::Element);
+        self.Guard([&] { self.StartElement(name, attributes); });
+    }
+
+    void StartElement(const XML_Char* name, const XML_Char** attributes)
+    {
+        Node* node;
+        if (m_open.empty()) {
+            node = Node::Create(NodeType::Element, m_arena);
+            if (!node) return Fail(E_OUTOFMEMORY, "out of memory");
+            m_root = Ref<Node>::Adopt(node);
+        } else {
+            FlushText(false);
+            if (FAILED(m_failure.status)) return;
+            node = NewChild(NodeType::Element);
             if (!node) return;
-            Ref<Node> owned = Ref<Node>::Adopt(node);
-            XmlString text;
-            AppendUtf8(text, name, std::strlen(name));
-            if (!self.Storable(text, "element name")) return;
-            node->SetName(std::move(text));
-            size_t count = 0;
-            while (attributes[2 * count]) ++count;
+        }
+        XmlStringView tag = Convert(name);
+        if (!Storable(tag, "element name")) return;
+        node->SetName(tag);
+        size_t count = 0;
+        while (attributes[2 * count]) ++count;
+        if (count) {
             std::vector<Attribute>& list = node->MutableAttributes();
             list.reserve(count);
             for (size_t i = 0; i < count; ++i) {
-                Attribute attribute;
-                AppendUtf8(attribute.name, attributes[2 * i], std::strlen(attributes[2 * i]));
-                if (!self.Storable(attribute.name, "attribute name")) return;
-                AppendUtf8(attribute.value, attributes[2 * i + 1], std::strlen(attributes[2 * i + 1]));
-                list.push_back(std::move(attribute));
+                XmlStringView attributeName = Convert(attributes[2 * i]);
+                if (!Storable(attributeName, "attribute name")) return;
+                CompactString key(attributeName);
+                CompactString value(Convert(attributes[2 * i + 1]));
+                list.push_back(Attribute{std::move(key), std::move(value)});
             }
-            if (self.m_open.empty()) {
-                self.m_root = std::move(owned);
-            } else {
-                self.m_open.back()->AdoptChild(node);
-                owned.Detach();
-            }
-            self.m_open.push_back(node);
-        });
+        }
+        m_pendingStart.push_back(m_pending.size());
+        m_open.push_back(node);
     }
 
     static void XMLCALL OnEnd(void* data, const XML_Char*)
@@ -238,6 +252,11 @@ private:
         TreeBuilder& self = Of(data);
         self.Guard([&] {
             self.FlushText(true);
+            if (FAILED(self.m_failure.status)) return;
+            size_t start = self.m_pendingStart.back();
+            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pending.size() - start);
+            self.m_pending.resize(start);
+            self.m_pendingStart.pop_back();
             self.m_open.pop_back();
         });
     }
@@ -260,22 +279,17 @@ private:
         if (m_open.empty()) return;
         FlushText(false);
         if (FAILED(m_failure.status)) return;
-        Node* node = NewNode(type);
+        Node* node = NewChild(type);
         if (!node) return;
-        Ref<Node> owned = Ref<Node>::Adopt(node);
         const char* what = type == NodeType::Comment ? "comment" : "processing instruction";
-        XmlString value;
         if (name) {
-            AppendUtf8(value, name, std::strlen(name));
-            if (!Storable(value, what)) return;
-            node->SetName(std::move(value));
-            value.clear();
+            XmlStringView target = Convert(name);
+            if (!Storable(target, what)) return;
+            node->SetName(target);
         }
-        AppendUtf8(value, text, std::strlen(text));
+        XmlStringView value = Convert(text);
         if (!Storable(value, what)) return;
-        node->SetText(std::move(value));
-        m_open.back()->AdoptChild(node);
-        owned.Detach();
+        node->SetText(value);
     }
 
     static void XMLCALL OnComment(void* data, const XML_Char* text)
@@ -338,12 +352,16 @@ private:
     }
 
     XML_Parser m_parser;
+    NodeArena m_arena = Node::MakeArena();
     ParseFailure m_failure;
     Ref<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
-    std::vector<Node*> m_open;  // the elements open at this point, root first
-    std::string m_text;         // UTF-8 text read since the last markup
+    std::vector<Node*> m_open;          // the elements open at this point, root first
+    std::vector<Node*> m_pending;       // children not yet handed to their parent, one reference each
+    std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
+    std::string m_text;                 // UTF-8 text read since the last markup
     bool m_textFromCdata = false;
+    XmlString m_scratch;
     std::string m_refusedEncoding;
 };
 

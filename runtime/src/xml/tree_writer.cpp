@@ -45,8 +45,8 @@ private:
         OpenElement(root, stack, false);
         while (!stack.empty()) {
             Frame& frame = stack.back();
-            const std::vector<Node*>& children = frame.element->Children();
-            if (frame.next == children.size()) {
+            const ChildList& children = frame.element->Children();
+            if (frame.next == children.Size()) {
                 bool compact = frame.compact;
                 const Node* element = frame.element;
                 stack.pop_back();
@@ -65,7 +65,7 @@ private:
                 OpenElement(child, stack, compact);
                 break;
             case NodeType::Text:
-                TextNode(child, children.size() > 1);
+                TextNode(child, children.Size() > 1);
                 break;
             case NodeType::Comment:
                 if (!compact) Indent(depth);
@@ -102,15 +102,15 @@ private:
             Chars(attribute.value, Context::Attribute);
             m_out += '"';
         }
-        const std::vector<Node*>& children = element.Children();
-        if (children.empty()) {
+        const ChildList& children = element.Children();
+        if (children.Empty()) {
             m_out += "/>";
             if (!compactParent) m_out += kLineBreak;
             return;
         }
         m_out += '>';
         bool compact = compactParent;
-        for (size_t i = 0; i < children.size() && !compact; ++i) compact = children[i]->Type() == NodeType::Text;
+        for (size_t i = 0; i < children.Size() && !compact; ++i) compact = children[i]->Type() == NodeType::Text;
         if (!compact) m_out += kLineBreak;
         stack.push_back(Frame{&element, 0, compact});
     }
@@ -120,7 +120,7 @@ private:
     // reference, since CDATA would turn it into a line feed).
     void TextNode(const Node& text, bool hasSiblings)
     {
-        const XmlString& value = text.Text();
+        XmlStringView value = text.Text();
         if (!hasSiblings || value.empty() || !IsWhitespaceOnly(value.data(), value.size())) {
             Chars(value, Context::Text);
             return;
@@ -145,7 +145,7 @@ private:
         m_out += ';';
     }
 
-    void Chars(const XmlString& text, Context context)
+    void Chars(XmlStringView text, Context context)
     {
         const OLECHAR* p = text.data();
         const OLECHAR* end = p + text.size();

@@ -2,13 +2,11 @@
 
 namespace standin::xml {
 
-void AppendUtf8(XmlString& out, const char* utf8, size_t size)
+size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8);
     const unsigned char* end = p + size;
-    size_t start = out.size();
-    out.resize(start + size);  // never more UTF-16 units than UTF-8 bytes
-    OLECHAR* dst = &out[start];
+    OLECHAR* dst = out;
     while (p < end) {
         unsigned char lead = *p;
         if (lead < 0x80) {
@@ -39,7 +37,14 @@ void AppendUtf8(XmlString& out, const char* utf8, size_t size)
             *dst++ = static_cast<OLECHAR>(ch);
         }
     }
-    out.resize(static_cast<size_t>(dst - out.data()));
+    return static_cast<size_t>(dst - out);
+}
+
+void AppendUtf8(XmlString& out, const char* utf8, size_t size)
+{
+    size_t start = out.size();
+    out.resize(start + size);
+    out.resize(start + DecodeUtf8(utf8, size, &out[start]));
 }
 
 void AppendCodePointAsUtf8(std::string& out, char32_t ch)

@@ -9,7 +9,11 @@
 
 namespace standin::xml {
 
-// Appends well-formed UTF-8 (as expat reports it) to UTF-16 text.
+// Decodes well-formed UTF-8 (as expat reports it) into out, which has room
+// for size units (never more are needed); answers the units written.
+size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept;
+
+// Appends well-formed UTF-8 to UTF-16 text.
 void AppendUtf8(XmlString& out, const char* utf8, size_t size);
 
 // Appends UTF-16 text as UTF-8; a lone surrogate becomes U+FFFD.

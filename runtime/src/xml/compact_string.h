@@ -1,0 +1,90 @@
+// The UTF-16 text a node keeps: its name, its text, an attribute's name or
+// value. Texts of up to 11 characters live inside the object, which is as
+// small as a pointer and a length, so the short names and values of a
+// property document cost no allocation of their own. A text is replaced as
+// a whole, never edited in place.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "xml/xml_platform.h"
+
+namespace standin::xml {
+
+using XmlStringView = std::basic_string_view<OLECHAR>;
+
+class CompactString {
+public:
+    CompactString() noexcept { m_inline[kTag] = 0; }
+    // Throws std::bad_alloc.
+    explicit CompactString(XmlStringView text) : CompactString() { Assign(text); }
+    CompactString(CompactString&& other) noexcept { MoveFrom(other); }
+    CompactString& operator=(CompactString&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            MoveFrom(other);
+        }
+        return *this;
+    }
+    CompactString(const CompactString&) = delete;
+    CompactString& operator=(const CompactString&) = delete;
+    ~CompactString() { Release(); }
+
+    // Replaces the text; on std::bad_alloc the old text stays.
+    void Assign(XmlStringView text)
+    {
+        if (text.size() <= kInlineCapacity) {
+            Release();
+            std::memcpy(m_inline, text.data(), text.size() * sizeof(OLECHAR));
+            m_inline[kTag] = static_cast<OLECHAR>(text.size());
+            return;
+        }
+        auto* chars = new OLECHAR[text.size()];
+        std::memcpy(chars, text.data(), text.size() * sizeof(OLECHAR));
+        Release();
+        m_heap.chars = chars;
+        m_heap.size = text.size();
+        m_inline[kTag] = kOnHeap;
+    }
+
+    XmlStringView View() const noexcept
+    {
+        return OnHeap() ? XmlStringView(m_heap.chars, m_heap.size) : XmlStringView(m_inline, m_inline[kTag]);
+    }
+    operator XmlStringView() const noexcept { return View(); }
+    bool Empty() const noexcept { return m_inline[kTag] == 0; }
+
+private:
+    static constexpr size_t kInlineCapacity = 11;
+    static constexpr size_t kTag = kInlineCapacity;  // the last unit: the inline length, or kOnHeap
+    static constexpr OLECHAR kOnHeap = 0xFFFF;
+
+    bool OnHeap() const noexcept { return m_inline[kTag] == kOnHeap; }
+    void Release() noexcept
+    {
+        if (OnHeap()) delete[] m_heap.chars;
+        m_inline[kTag] = 0;
+    }
+    void MoveFrom(CompactString& other) noexcept
+    {
+        std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+        other.m_inline[kTag] = 0;
+    }
+
+    // The heap form leaves the tag unit alone: both forms end in it.
+    union {
+        OLECHAR m_inline[kInlineCapacity + 1];
+        struct {
+            OLECHAR* chars;
+            size_t size;
+        } m_heap;
+    };
+};
+
+static_assert(sizeof(CompactString) == 24, "a node's texts stay small");
+
+}  // namespace standin::xml
