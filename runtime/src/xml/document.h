@@ -29,7 +29,21 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
-    // IXMLDocument
+    // IXMLDocument. Null out-pointers answer E_POINTER.
+    // - get_root: S_FALSE with null while the document has no tree (a new
+    //   document, or after InitNew).
+    // - put_URL: "file://" and a path (file_url.h); another scheme answers
+    //   INET_E_UNKNOWN_PROTOCOL, a missing file INET_E_RESOURCE_NOT_FOUND,
+    //   text that does not parse one of the statuses of xml_statuses.h.
+    // - get_URL: the URL of the last successful put_URL; S_FALSE with null
+    //   when the tree came from elsewhere.
+    // - createElement: VT_I4 or VT_I2 0 (an unnamed element) or 1 (an empty
+    //   text node); other node kinds E_NOTIMPL, other values E_INVALIDARG.
+    // - get_version: the declaration's; get_charset: the code page saves
+    //   are written in; get_readyState: always complete (4); get_doctype,
+    //   get_dtdURL: S_FALSE with null, since a type declaration is refused.
+    // - get_fileSize, get_fileModifiedDate, get_fileUpdatedDate,
+    //   get_mimeType, put_charset: E_NOTIMPL.
     HRESULT STDMETHODCALLTYPE get_root(IXMLElement** p) override;
     HRESULT STDMETHODCALLTYPE get_fileSize(BSTR* p) override;
     HRESULT STDMETHODCALLTYPE get_fileModifiedDate(BSTR* p) override;
@@ -45,7 +59,11 @@ public:
     HRESULT STDMETHODCALLTYPE get_dtdURL(BSTR* p) override;
     HRESULT STDMETHODCALLTYPE createElement(VARIANT vType, VARIANT var1, IXMLElement** ppElem) override;
 
-    // IPersist, IPersistStreamInit
+    // IPersist, IPersistStreamInit. Load reads from the stream's current
+    // position to its end; Save writes the layout of tree_writer.h and
+    // answers the "no root" status for a document without a tree. IsDirty
+    // errs on the side of dirty: it tells whether any tree changed since
+    // this document last loaded, or saved with fClearDirty.
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
     HRESULT STDMETHODCALLTYPE IsDirty() override;
     HRESULT STDMETHODCALLTYPE Load(LPSTREAM pStm) override;

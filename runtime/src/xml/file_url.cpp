@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "xml/ansi_code_page.h"
 #include "xml/utf_conversion.h"
 #include "xml/xml_statuses.h"
 
@@ -25,10 +26,27 @@ std::FILE* OpenForReading(const XmlString& path)
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"rb");
 #else
-    // Linux names files in UTF-8.
-    std::string name;
-    AppendUtf16AsUtf8(name, path.data(), path.size());
-    return std::fopen(name.c_str(), "rb");
+    // The stand-in's file functions take ANSI names byte for byte, so a file
+    // that the helper object wrote is found under its ANSI name; names from
+    // elsewhere on Linux are UTF-8.
+    std::string ansi;
+    const AnsiCodePage& codePage = AnsiCodePage::Process();
+    bool representable = true;
+    for (OLECHAR ch : path) {
+        int byte = codePage.ToByte(ch);
+        if (byte < 0) {
+            representable = false;
+            break;
+        }
+        ansi += static_cast<char>(byte);
+    }
+    std::string utf8;
+    AppendUtf16AsUtf8(utf8, path.data(), path.size());
+    if (representable && ansi != utf8) {
+        if (std::FILE* file = std::fopen(ansi.c_str(), "rb")) return file;
+        if (errno != ENOENT) return nullptr;
+    }
+    return std::fopen(utf8.c_str(), "rb");
 #endif
 }
 

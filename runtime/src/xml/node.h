@@ -55,7 +55,28 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
 
-    // IXMLElement
+    // IXMLElement. Null out-pointers answer E_POINTER.
+    // - get_tagName: S_OK with a null string for a node that is not an
+    //   element (and for an element not named yet).
+    // - put_tagName, setAttribute: E_INVALIDARG for a name that is no XML
+    //   name or holds a character the ANSI code page lacks, and for a value
+    //   with a character XML cannot carry; E_NOTIMPL on other node kinds.
+    //   setAttribute converts a value that is not VT_BSTR with
+    //   VariantChangeType and answers that conversion's failure.
+    // - getAttribute: S_FALSE with VT_EMPTY when absent; removeAttribute:
+    //   S_FALSE when absent. Names match case-sensitively; order is kept.
+    // - get_parent: S_FALSE with null for the root and unattached nodes.
+    // - get_children: S_FALSE with no collection when there are no children.
+    // - get_text: a text node's text, a comment's text, an instruction's
+    //   data, an element's descendant text nodes joined in document order.
+    // - put_text: E_NOTIMPL on an element (nothing changes); E_INVALIDARG
+    //   for text that could not be saved and read back.
+    // - addChild: index -1, any other negative index, and an index past the
+    //   end append; 0..count insert there. A child attached elsewhere is
+    //   moved. E_INVALIDARG for a null or foreign child, a child that is an
+    //   ancestor of this node or this node itself, another document's root,
+    //   an unnamed element, and on a node that is not an element.
+    // - removeChild: E_INVALIDARG for anything that is not a child.
     HRESULT STDMETHODCALLTYPE get_tagName(BSTR* p) override;
     HRESULT STDMETHODCALLTYPE put_tagName(BSTR p) override;
     HRESULT STDMETHODCALLTYPE get_parent(IXMLElement** ppParent) override;

@@ -30,6 +30,19 @@ TEST(XmlUrl, LoadsAFileUrlAndGivesTheUrlBack)
     EXPECT_EQ(FromBstr(back.Get()), url);
 }
 
+TEST(XmlUrl, FileNamesAreReadAsTheStandInsFileFunctionsWriteThem)
+{
+    TempFolder folder;
+    // An ANSI name, byte for byte as CreateFileA makes it, and a UTF-8 name.
+    WriteWholeFile(folder.File("caf\xE9.xml"), "<ANSI/>");
+    WriteWholeFile(folder.File("\xC4\x80.xml"), "<UTF8/>");
+    ComPtr<IXMLDocument> document = NewDocument();
+    ASSERT_EQ(PutUrl(document.Get(), u"file://" + Widen(folder.Path()) + u"/caf\u00E9.xml"), S_OK);
+    EXPECT_EQ(TagName(Root(document.Get()).Get()), u"ANSI");
+    ASSERT_EQ(PutUrl(document.Get(), u"file://" + Widen(folder.Path()) + u"/\u0100.xml"), S_OK);
+    EXPECT_EQ(TagName(Root(document.Get()).Get()), u"UTF8");
+}
+
 TEST(XmlUrl, SavedTextLoadsBackFromAFile)
 {
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A x=\"&#10;\">caf\xE9 &amp; \x80</A></DOCUMENT>");
