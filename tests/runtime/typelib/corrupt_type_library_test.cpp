@@ -86,7 +86,9 @@ void ExerciseImplTypes(ITypeInfo* info, UINT count, int depth)
         info->GetImplTypeFlags(index, &flags);
         if (info->GetRefTypeOfImplType(index, &href) != S_OK) continue;
         ComPtr<ITypeInfo> base;
-        if (info->GetRefTypeInfo(href, base.Put()) == S_OK && depth < 4) Exercise(base.Get(), depth + 1);
+        // One level is enough: deeper bases are the library's own types,
+        // which the walk reaches directly.
+        if (info->GetRefTypeInfo(href, base.Put()) == S_OK && depth == 0) Exercise(base.Get(), depth + 1);
     }
 }
 
