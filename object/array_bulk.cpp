@@ -9,8 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "object/item_name.h"
-#include "object/module_state.h"
+#include "object/item_index.h"
 #include "object/pass_status.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
@@ -102,12 +101,10 @@ HRESULT FormatElement(SAFEARRAY* array, VARTYPE elementType, LONG index, std::st
     }
 }
 
-// Finds the items firstItem to firstItem+count-1 of one array element as
-// the child lookup would find each of them (first match in document order,
-// ASCII letters compared without regard to case, the same statuses), with
-// one scan of the children for the whole run instead of one per item: the
-// array's children do not change while a bulk call runs, only the items'
-// own children do.
+// Finds the items firstItem to firstItem+count-1 as the child lookup finds
+// each, with the same statuses, but with one scan of the array's children
+// for the whole run: those children do not change while a bulk call runs,
+// only the items' own children do.
 class ItemLookup {
 public:
     ItemLookup(IXMLElement* array, LONG firstItem, LONG count) noexcept
@@ -119,97 +116,22 @@ public:
     HRESULT Find(LONG number, qiv::ComPtr<IXMLElement>& item)
     {
         item.Reset();
-        if (!m_scanned) Scan();
-        const std::int64_t slot = static_cast<std::int64_t>(number) - m_firstItem;
-        if (slot < 0 || slot >= m_count) return m_missStatus;
-        const Entry& entry = m_items[static_cast<size_t>(slot)];
-        if (!entry.element) return m_missStatus;
-        item = entry.element;
-        return entry.status;
+        if (!m_built) {
+            m_index.Build(m_array, m_firstItem, m_count);
+            m_built = true;
+        }
+        const qiv::ItemIndex::Entry* entry = m_index.Find(number);
+        if (!entry) return m_index.MissStatus();
+        item = entry->element;
+        return entry->status;
     }
 
 private:
-    struct Entry {
-        qiv::ComPtr<IXMLElement> element;
-        HRESULT status = S_OK;
-    };
-
-    // The lookup's request sequence, made once: a failed request ends the
-    // scan and is what every item not matched before it answers, as it
-    // would end each lookup that reached it; otherwise a missing item
-    // answers the status of the last request.
-    void Scan()
-    {
-        m_scanned = true;
-        m_items.resize(static_cast<size_t>(m_count));
-
-        qiv::ComPtr<IXMLElementCollection> children;
-        m_missStatus = m_array->get_children(children.Put());
-        if (FAILED(m_missStatus)) return;
-        LONG length = 0;
-        if (children) {
-            m_missStatus = children->get_length(&length);
-            if (FAILED(m_missStatus)) return;
-        }
-        for (LONG index = 0; index < length; ++index) {
-            qiv::ComPtr<IDispatch> fetched;
-            m_missStatus = children->item(qiv::LongVariant(index), g_emptyVariant, fetched.Put());
-            if (FAILED(m_missStatus)) return;
-            if (!fetched) continue;
-            qiv::ComPtr<IXMLElement> child;
-            m_missStatus = fetched.As(child);
-            if (FAILED(m_missStatus) || !child) continue;
-            qiv::Bstr tag;
-            m_missStatus = child->get_tagName(tag.Put());
-            if (FAILED(m_missStatus) || tag.IsNull()) continue;
-
-            LONG number = 0;
-            if (!ParseItemName(tag.Get(), number)) continue;
-            const std::int64_t slot = static_cast<std::int64_t>(number) - m_firstItem;
-            if (slot < 0 || slot >= m_count) continue;
-            Entry& entry = m_items[static_cast<size_t>(slot)];
-            if (entry.element) continue;  // the first match wins
-            entry.element = std::move(child);
-            entry.status = m_missStatus;
-        }
-    }
-
-    // Whether the tag, as the working string it converts to (up to its first
-    // NUL), is "VALUE" in any case followed by the plain decimal of a LONG.
-    static bool ParseItemName(BSTR tag, LONG& number)
-    {
-        const UINT length = SysStringLen(tag);
-        std::string text;
-        for (UINT i = 0; i < length && tag[i] != 0; ++i) {
-            if (tag[i] >= 0x80) {
-                text = qiv::ToWorkingString(tag);
-                break;
-            }
-            text += static_cast<char>(tag[i]);
-        }
-        constexpr char kPrefix[] = "value";
-        constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-        if (text.size() <= kPrefixLength) return false;
-        for (size_t i = 0; i < kPrefixLength; ++i) {
-            const char c = text[i];
-            const char folded = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            if (folded != kPrefix[i]) return false;
-        }
-        const char* digits = text.data() + kPrefixLength;
-        const char* end = text.data() + text.size();
-        std::from_chars_result parsed = std::from_chars(digits, end, number);
-        if (parsed.ec != std::errc() || parsed.ptr != end) return false;
-        // Only the spelling ItemName gives matches: no leading zeros, no "-0".
-        return qiv::ItemName(number).compare(kPrefixLength, std::string::npos, digits,
-                                             static_cast<size_t>(end - digits)) == 0;
-    }
-
     IXMLElement* m_array;
     LONG m_firstItem;
     LONG m_count;
-    bool m_scanned = false;
-    HRESULT m_missStatus = S_OK;
-    std::vector<Entry> m_items;
+    bool m_built = false;
+    qiv::ItemIndex m_index;
 };
 
 // The array element named by a bulk call, found below the root without

@@ -1,7 +1,9 @@
 // SetCount and GetCount: an array's length, kept in the COUNT attribute of
 // its element under the root, and the item elements that follow it.
 #include <algorithm>
+#include <cstdint>
 
+#include "object/item_index.h"
 #include "object/item_name.h"
 #include "object/module_state.h"
 #include "object/pass_status.h"
@@ -16,6 +18,38 @@ constexpr char kCountAttribute[] = "COUNT";
 constexpr LONG kElementNode = 0;
 constexpr LONG kAppend = -1;
 constexpr LONG kReserved = -1;
+
+void RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
+{
+    qiv::ComPtr<IXMLElement> item;
+    HRESULT pass = object.FindChildElement(array, qiv::ItemName(number), item.Put(), false);
+    if (FAILED(pass) || !item) {
+        loop.Record(pass);
+        return;
+    }
+    loop.Record(array->removeChild(item.Get()));
+}
+
+
+// Removes the items count to oldCount-1 (0 <= count < oldCount), from the
+// highest number down. One scan finds every item the per-item lookups
+// would find: removing the first VALUEn changes no other name's first
+// match. A lookup that misses removes nothing, and with a scan whose every
+// request succeeded it answers a success, so only the last pass, whose
+// status the loop answers, needs a real lookup when it misses. The time
+// thus follows the number of children, not the old count. A scan cut
+// short by a failed request leaves the per-item lookups to answer exactly.
+void Shrink(CQivXml& object, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+{
+    qiv::ItemIndex items;
+    items.Build(array, count, static_cast<std::int64_t>(oldCount) - count);
+    if (!items.Complete()) {
+        for (LONG n = oldCount - 1; n >= count; --n) RemoveItem(object, array, n, loop);
+        return;
+    }
+    for (LONG n : items.NumbersDescending()) loop.Record(array->removeChild(items.Find(n)->element.Get()));
+    if (!items.Find(count)) RemoveItem(object, array, count, loop);
+}
 
 }  // namespace
 
@@ -115,17 +149,8 @@ HRESULT CQivXml::SetCount(BSTR path, LONG count)
                 }
                 loop.Record(array->addChild(item.Get(), n, kReserved));
             }
-        } else {
-            // oldCount > count >= 0 here, so no item number below 0 is visited.
-            for (LONG n = oldCount - 1; n >= count; --n) {
-                qiv::ComPtr<IXMLElement> item;
-                HRESULT pass = FindChildElement(array.Get(), qiv::ItemName(n), item.Put(), false);
-                if (FAILED(pass) || !item) {
-                    loop.Record(pass);
-                    continue;
-                }
-                loop.Record(array->removeChild(item.Get()));
-            }
+        } else if (oldCount > count) {
+            Shrink(*this, array.Get(), oldCount, count, loop);
         }
         return loop.Result();
     });

@@ -1,6 +1,8 @@
 // SetCount and GetCount: the array element under the root, its COUNT
 // attribute and its item elements.
+#include <cctype>
 #include <limits>
+#include <string>
 
 #include "arrays_fixture.h"
 
@@ -172,12 +174,44 @@ TEST_F(ArrayCountTest, NameTheComponentRefusesLeavesNoElement)
     }
 }
 
-TEST_F(ArrayCountTest, ShrinkingOverMissingItemsRemovesThoseThatExist)
+// Shrinking removes, for each number from the old count less one down to
+// the new count, the first item of that name, and nothing else.
+struct ShrinkCase {
+    const char* what;
+    const char* before;
+    LONG count;
+    const char* after;
+};
+
+class ShrinkTest : public ArrayCountTest, public ::testing::WithParamInterface<ShrinkCase> {};
+
+TEST_P(ShrinkTest, RemovesTheFirstItemOfEachNumber)
 {
-    Load("<L COUNT=\"4\"><VALUE0>a</VALUE0><VALUE2>c</VALUE2></L>");
-    EXPECT_EQ(S_OK, SetCount("L", 1));
-    EXPECT_EQ(Root("<L COUNT=\"1\"><VALUE0>a</VALUE0></L>"), Body());
+    Load(GetParam().before);
+    EXPECT_TRUE(SUCCEEDED(SetCount("L", GetParam().count)));
+    EXPECT_EQ(Root(GetParam().after), Body());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShrinkTest,
+    ::testing::Values(
+        ShrinkCase{"missing items", "<L COUNT=\"4\"><VALUE0>a</VALUE0><VALUE2>c</VALUE2></L>", 1,
+                   "<L COUNT=\"1\"><VALUE0>a</VALUE0></L>"},
+        ShrinkCase{"the last pass misses", "<L COUNT=\"2\"><VALUE1>b</VALUE1></L>", 0, "<L COUNT=\"0\"></L>"},
+        ShrinkCase{"same name twice", "<L COUNT=\"3\"><VALUE2>x</VALUE2><VALUE0/><value2>y</value2><VALUE1/></L>", 1,
+                   "<L COUNT=\"1\"><VALUE0></VALUE0><value2>y</value2></L>"},
+        ShrinkCase{"other children stay", "<L COUNT=\"3\"><VALUE0/>text<VALUE1/><X/><VALUE2/>tail</L>", 1,
+                   "<L COUNT=\"1\"><VALUE0></VALUE0>text<X></X>tail</L>"},
+        ShrinkCase{"items beyond the old count stay", "<L COUNT=\"2\"><VALUE0/><VALUE1/><VALUE2/></L>", 0,
+                   "<L COUNT=\"0\"><VALUE2></VALUE2></L>"},
+        // Finishes at once: only the items that exist are visited.
+        ShrinkCase{"a huge old count", "<L COUNT=\"2147483647\"><VALUE0>a</VALUE0><VALUE5>b</VALUE5></L>", 1,
+                   "<L COUNT=\"1\"><VALUE0>a</VALUE0></L>"}),
+    [](const ::testing::TestParamInfo<ShrinkCase>& param) {
+        std::string name;
+        for (const char* c = param.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace qiv::test

@@ -1,0 +1,49 @@
+// The item elements of one array element, found with one scan of its
+// children instead of one child lookup per item. Each item number gets the
+// child that the lookup would hand back for its name "VALUEn": the first in
+// document order whose tag name matches without regard to ASCII case, with
+// the status of that child's tag-name request.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/com_ptr.h"
+#include "platform/platform.h"
+
+namespace qiv {
+
+class ItemIndex {
+public:
+    struct Entry {
+        ComPtr<IXMLElement> element;
+        HRESULT status = S_OK;
+    };
+
+    // Scans the children of array for the item numbers first to
+    // first + count - 1. May throw std::bad_alloc.
+    void Build(IXMLElement* array, LONG first, std::int64_t count);
+
+    // The entry of an item number, or null when the lookup would miss.
+    const Entry* Find(LONG number) const;
+
+    // What a lookup that misses answers: the failed request that ended the
+    // scan (a lookup reaching it fails alike), or else the status of the
+    // last request, as the child lookup answers it.
+    HRESULT MissStatus() const noexcept { return m_missStatus; }
+
+    // True when every request of the scan succeeded, so that a lookup that
+    // misses answers a success also after items have been removed.
+    bool Complete() const noexcept { return m_complete; }
+
+    // The item numbers found, largest first.
+    std::vector<LONG> NumbersDescending() const;
+
+private:
+    std::unordered_map<LONG, Entry> m_entries;
+    HRESULT m_missStatus = S_OK;
+    bool m_complete = true;
+};
+
+}  // namespace qiv
