@@ -98,6 +98,13 @@ TEST_F(ArrayCountTest, GrowingInsertsNewItemsAheadOfAStrayOne)
     EXPECT_EQ("", text);
 }
 
+TEST_F(ArrayCountTest, GrowingPastMissingItemsAppendsTheNewOnes)
+{
+    Load("<L COUNT=\"2\"><X/></L>");
+    EXPECT_EQ(S_OK, SetCount("L", 4));
+    EXPECT_EQ(Root("<L COUNT=\"4\"><X></X><VALUE2></VALUE2><VALUE3></VALUE3></L>"), Body());
+}
+
 struct GetCountFailure {
     const char* name;
     const char* content;
