@@ -42,6 +42,17 @@ private:
     void Tree(const Node& root)
     {
         std::vector<Frame> stack;
+        if (root.Children().Empty()) {
+            // The root always gets its end tag: readers of the text look for it.
+            m_out += '<';
+            Chars(root.Name(), Context::Markup);
+            Attributes(root);
+            m_out += "></";
+            Chars(root.Name(), Context::Markup);
+            m_out += '>';
+            m_out += kLineBreak;
+            return;
+        }
         OpenElement(root, stack, false);
         while (!stack.empty()) {
             Frame& frame = stack.back();
@@ -95,13 +106,7 @@ private:
         if (!compactParent) Indent(stack.size());
         m_out += '<';
         Chars(element.Name(), Context::Markup);
-        for (const Attribute& attribute : element.Attributes()) {
-            m_out += ' ';
-            Chars(attribute.name, Context::Markup);
-            m_out += "=\"";
-            Chars(attribute.value, Context::Attribute);
-            m_out += '"';
-        }
+        Attributes(element);
         const ChildList& children = element.Children();
         if (children.Empty()) {
             m_out += "/>";
@@ -113,6 +118,17 @@ private:
         for (size_t i = 0; i < children.Size() && !compact; ++i) compact = children[i]->Type() == NodeType::Text;
         if (!compact) m_out += kLineBreak;
         stack.push_back(Frame{&element, 0, compact});
+    }
+
+    void Attributes(const Node& element)
+    {
+        for (const Attribute& attribute : element.Attributes()) {
+            m_out += ' ';
+            Chars(attribute.name, Context::Markup);
+            m_out += "=\"";
+            Chars(attribute.value, Context::Attribute);
+            m_out += '"';
+        }
     }
 
     // Blank text beside other children would read back as layout; CDATA

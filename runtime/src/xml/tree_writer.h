@@ -6,7 +6,8 @@
 // 64 tabs); line
 // breaks are CR LF, and one ends the text. An element with text among its
 // children is written on one line with its content exactly as stored
-// (<B>12</B>); an element without children as <X/>. Markup characters are
+// (<B>12</B>); an element without children as <X/>, except the root, whose
+// end tag is always written (<DOCUMENT></DOCUMENT>). Markup characters are
 // escaped; a character the code page lacks, a carriage return in text, and
 // tab, line feed and carriage return in attribute values are written as
 // character references, so that loading the text gives the same values.

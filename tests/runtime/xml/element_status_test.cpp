@@ -44,13 +44,13 @@ TEST(XmlElement, SetAttributeOverwritesInPlaceAndKeepsOrder)
     Bstr key = MakeBstr(u"A");
     ASSERT_EQ(root->setAttribute(key.Get(), LongVariant(7)), S_OK);  // converted to text
     EXPECT_EQ(Attribute(root.Get(), u"A"), u"7");
-    EXPECT_NE(SaveText(document.Get()).find("<DOCUMENT A=\"7\" B=\"B\" C=\"C\"/>"), std::string::npos);
+    EXPECT_NE(SaveText(document.Get()).find("<DOCUMENT A=\"7\" B=\"B\" C=\"C\"></DOCUMENT>"), std::string::npos);
 
     Bstr b = MakeBstr(u"B");
     EXPECT_EQ(root->removeAttribute(b.Get()), S_OK);
     EXPECT_EQ(root->removeAttribute(b.Get()), S_FALSE);
     EXPECT_EQ(Attribute(root.Get(), u"B"), u"<absent>");
-    EXPECT_NE(SaveText(document.Get()).find("<DOCUMENT A=\"7\" C=\"C\"/>"), std::string::npos);
+    EXPECT_NE(SaveText(document.Get()).find("<DOCUMENT A=\"7\" C=\"C\"></DOCUMENT>"), std::string::npos);
 }
 
 TEST(XmlElement, TypesOfTheFourNodeKinds)

@@ -11,7 +11,13 @@ constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1
 TEST(XmlSave, InitialTextSavesWithDeclarationAndEndTag)
 {
     ComPtr<IXMLDocument> document = DocumentFrom("<?xml version = \"1.0\"?><DOCUMENT></DOCUMENT>");
-    EXPECT_EQ(SaveText(document.Get()), std::string(kDeclaration) + "<DOCUMENT/>\r\n");
+    EXPECT_EQ(SaveText(document.Get()), std::string(kDeclaration) + "<DOCUMENT></DOCUMENT>\r\n");
+}
+
+TEST(XmlSave, AnEmptyRootKeepsItsEndTag)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT COUNT=\"0\"/>");
+    EXPECT_EQ(SaveText(document.Get()), std::string(kDeclaration) + "<DOCUMENT COUNT=\"0\"></DOCUMENT>\r\n");
 }
 
 TEST(XmlSave, NestedElementsAreIndentedOneTabPerDepth)
