@@ -8,6 +8,7 @@
 #include <ffi.h>
 
 #include <mutex>
+#include <type_traits>
 #include <new>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct CallPlanCache {
 namespace {
 
 static_assert(sizeof(VARIANT) == 3 * sizeof(uint64_t), "a VARIANT is three 64-bit words");
+// A class with a non-trivial copy or destructor would travel by hidden
+// reference instead (Itanium C++ ABI), and the struct type below would lie.
+static_assert(std::is_trivially_copy_constructible_v<VARIANT> && std::is_trivially_destructible_v<VARIANT>,
+              "a VARIANT must be passed like a C struct");
 
 ffi_type* ValueType(CallPlanCache& plan, VARTYPE vt) noexcept
 {
