@@ -199,11 +199,13 @@ public:
         SafeArrayDestroy(m_array);
     }
 
-    // Opens the data of an array of count elements; when no array was made
-    // the runtime's access call answers the failure.
+    // Opens the data of an array of count elements. An array that could not
+    // be made means memory ran out: say so, rather than the access call's
+    // E_INVALIDARG for a null array.
     HRESULT Access(LONG count, void** data) noexcept
     {
         *data = nullptr;
+        if (!m_array) return E_OUTOFMEMORY;
         HRESULT status = SafeArrayAccessData(m_array, data);
         if (FAILED(status)) return status;
         m_accessed = m_array != nullptr;
