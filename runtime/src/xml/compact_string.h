@@ -39,7 +39,8 @@ public:
     {
         if (text.size() <= kInlineCapacity) {
             Release();
-            std::memcpy(m_inline, text.data(), text.size() * sizeof(OLECHAR));
+            // An empty text may come from a null BSTR, whose view has no data.
+            if (!text.empty()) std::memcpy(m_inline, text.data(), text.size() * sizeof(OLECHAR));
             m_inline[kTag] = static_cast<OLECHAR>(text.size());
             return;
         }
