@@ -13,6 +13,10 @@ HRESULT IndexOf(const VARIANT& var, LONG& index)
     case VT_I2:
         index = var.iVal;
         return S_OK;
+    case VT_I4 | VT_BYREF:
+        return var.plVal ? (index = *var.plVal, S_OK) : E_INVALIDARG;
+    case VT_I2 | VT_BYREF:
+        return var.piVal ? (index = *var.piVal, S_OK) : E_INVALIDARG;
     case VT_VARIANT | VT_BYREF:
         return var.pvarVal ? IndexOf(*var.pvarVal, index) : E_INVALIDARG;
     default:

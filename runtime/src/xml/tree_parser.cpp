@@ -264,7 +264,9 @@ private:
     static void XMLCALL OnText(void* data, const XML_Char* text, int length)
     {
         TreeBuilder& self = Of(data);
-        self.Guard([&] { self.m_text.append(text, static_cast<size_t>(length)); });
+        self.Guard([&] {
+            if (!self.m_open.empty()) self.m_text.append(text, static_cast<size_t>(length));
+        });
     }
 
     static void XMLCALL OnCdata(void* data)

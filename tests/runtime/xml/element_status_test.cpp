@@ -140,6 +140,11 @@ TEST(XmlCollection, ItemTakesIntegerIndexesAndRefusesOthers)
     VariantInit(&r8);
     r8.vt = VT_R8;
     r8.dblVal = 1.0;
+    LONG one = 1;
+    VARIANT byReference;
+    VariantInit(&byReference);
+    byReference.vt = VT_I4 | VT_BYREF;
+    byReference.plVal = &one;
     VARIANT empty = EmptyVariant();
     const Case cases[] = {
         {"VT_I4 0", LongVariant(0), S_OK, u"A"},
@@ -147,6 +152,7 @@ TEST(XmlCollection, ItemTakesIntegerIndexesAndRefusesOthers)
         {"VT_I2 1", i2, S_OK, u"B"},
         {"VT_UI1 0", ui1, S_OK, u"A"},
         {"VT_R8 1", r8, S_OK, u"B"},
+        {"VT_I4 by reference", byReference, S_OK, u"B"},
         {"past the end", LongVariant(2), E_INVALIDARG, nullptr},
         {"negative", LongVariant(-1), E_INVALIDARG, nullptr},
         {"empty", empty, E_INVALIDARG, nullptr},
