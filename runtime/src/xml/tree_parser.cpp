@@ -329,7 +329,17 @@ private:
 
     static int XMLCALL OnUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
     {
-        TreeBuilder& self = Of(data);
+        try {
+            return Of(data).DescribeEncoding(name, info);
+        } catch (...) {
+            return XML_STATUS_ERROR;
+        }
+    }
+
+    // The byte map of the ANSI code page, or of Windows-1252, for expat;
+    // any other name is refused and remembered for the report.
+    int DescribeEncoding(const XML_Char* name, XML_Encoding* info)
+    {
         const AnsiCodePage* codePage = nullptr;
         if (AnsiCodePage::Process().IsNamedBy(name)) {
             codePage = &AnsiCodePage::Process();
@@ -337,10 +347,7 @@ private:
             codePage = &AnsiCodePage::Windows1252();
         }
         if (!codePage) {
-            try {
-                self.m_refusedEncoding = name;
-            } catch (...) {
-            }
+            m_refusedEncoding = name;
             return XML_STATUS_ERROR;
         }
         for (int byte = 0; byte < 256; ++byte) {
