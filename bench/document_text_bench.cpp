@@ -1,0 +1,134 @@
+// The whole 10 MB property document in and out: the helper object's LoadXml
+// and GetXml as whole calls (automation strings in and out), expat reading
+// the same bytes with no handlers (the floor of any tree built over it),
+// pugixml's load and save, and Boost.PropertyTree's read_xml and write_xml.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <sstream>
+#include <string>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+#include <pugixml.hpp>
+
+#include "bench/bench_object.h"
+#include "bench/property_document.h"
+
+namespace qiv::bench {
+namespace {
+
+const std::string& Document()
+{
+    static const std::string text = SavedPropertyDocument();
+    return text;
+}
+
+void CountBytes(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
+}
+
+void OursLoadXml(benchmark::State& state)
+{
+    Bstr text = MakeBstr(Document());
+    ComPtr<IQivXml2> object = MakeObject();
+    for (auto _ : state) Check(object->LoadXml(text.Get()), "LoadXml");
+    CountBytes(state);
+}
+
+void OursGetXml(benchmark::State& state)
+{
+    ComPtr<IQivXml2> object = MakeObject();
+    {
+        Bstr text = MakeBstr(Document());
+        Check(object->LoadXml(text.Get()), "LoadXml");
+    }
+    for (auto _ : state) {
+        Bstr text;
+        Check(object->GetXml(text.Put()), "GetXml");
+        benchmark::DoNotOptimize(text.Get());
+    }
+    CountBytes(state);
+}
+
+// The saved text declares the ANSI code page; its bytes are ASCII, which
+// expat's own UTF-8 decoder reads as the component's parse does.
+void ExpatNoHandlers(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        const bool parsed =
+            XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        Require(parsed, "expat parse");
+    }
+    CountBytes(state);
+}
+
+void PugixmlLoad(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        pugi::xml_document document;
+        Require(static_cast<bool>(document.load_buffer(text.data(), text.size())), "pugixml load");
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    CountBytes(state);
+}
+
+class StringWriter final : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    std::string text;
+};
+
+void PugixmlSave(benchmark::State& state)
+{
+    pugi::xml_document document;
+    Require(static_cast<bool>(document.load_buffer(Document().data(), Document().size())), "pugixml load");
+    for (auto _ : state) {
+        StringWriter writer;
+        document.save(writer);
+        benchmark::DoNotOptimize(writer.text.data());
+    }
+    CountBytes(state);
+}
+
+void PtreeReadXml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::istringstream in(Document());
+        boost::property_tree::ptree tree;
+        boost::property_tree::read_xml(in, tree);
+        benchmark::DoNotOptimize(tree.size());
+    }
+    CountBytes(state);
+}
+
+void PtreeWriteXml(benchmark::State& state)
+{
+    boost::property_tree::ptree tree;
+    {
+        std::istringstream in(Document());
+        boost::property_tree::read_xml(in, tree);
+    }
+    for (auto _ : state) {
+        std::ostringstream out;
+        boost::property_tree::write_xml(out, tree);
+        benchmark::DoNotOptimize(out.tellp());
+    }
+    CountBytes(state);
+}
+
+BENCHMARK(OursLoadXml)->Name("document/load/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpatNoHandlers)->Name("document/load/expat")->Unit(benchmark::kMillisecond);
+BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Unit(benchmark::kMillisecond);
+BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Unit(benchmark::kMillisecond);
+BENCHMARK(OursGetXml)->Name("document/save/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PugixmlSave)->Name("document/save/pugixml")->Unit(benchmark::kMillisecond);
+BENCHMARK(PtreeWriteXml)->Name("document/save/ptree")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qiv::bench
