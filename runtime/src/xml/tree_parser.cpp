@@ -3,12 +3,13 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "xml/ansi_code_page.h"
 #include "xml/utf_conversion.h"
+#include "xml/xml_characters.h"
 #include "xml/xml_statuses.h"
 
 namespace standin::xml {
@@ -193,19 +194,14 @@ private:
     // content, and text from CDATA, is data.
     void FlushText(bool atElementEnd)
     {
-        if (m_text.empty()) {
-            m_textFromCdata = false;
-            return;
-        }
-        bool blank = std::all_of(m_text.begin(), m_text.end(), IsBlank);
-        bool keep = !blank || m_textFromCdata || (atElementEnd && !OpenElementHasChildren());
-        if (keep) {
-            Node* node = NewChild(NodeType::Text);
-            if (!node) return;
-            node->SetText(Convert(m_text.data(), m_text.size()));
-        }
-        m_text.clear();
-        m_textFromCdata = false;
+        XmlStringView text(m_text.data(), m_textLength);
+        m_textLength = 0;
+        bool fromCdata = std::exchange(m_textFromCdata, false);
+        if (text.empty()) return;
+        bool blank = IsWhitespaceOnly(text.data(), text.size());
+        if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
+        Node* node = NewChild(NodeType::Text);
+        if (node) node->SetText(text);
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -265,7 +261,11 @@ private:
     {
         TreeBuilder& self = Of(data);
         self.Guard([&] {
-            if (!self.m_open.empty()) self.m_text.append(text, static_cast<size_t>(length));
+            if (self.m_open.empty()) return;
+            // Decoded as it comes: never more UTF-16 units than UTF-8 bytes.
+            size_t needed = self.m_textLength + static_cast<size_t>(length);
+            if (self.m_text.size() < needed) self.m_text.resize(std::max(needed, 2 * self.m_text.size()));
+            self.m_textLength += DecodeUtf8(text, static_cast<size_t>(length), &self.m_text[self.m_textLength]);
         });
     }
 
@@ -368,7 +368,8 @@ private:
     std::vector<Node*> m_open;          // the elements open at this point, root first
     std::vector<Node*> m_pending;       // children not yet handed to their parent, one reference each
     std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
-    std::string m_text;                 // UTF-8 text read since the last markup
+    XmlString m_text;                   // holds the text read since the last markup,
+    size_t m_textLength = 0;            // which is this long
     bool m_textFromCdata = false;
     XmlString m_scratch;
     std::string m_refusedEncoding;
