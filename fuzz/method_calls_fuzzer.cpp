@@ -5,6 +5,8 @@
 // stays usable, its document always saves to text (and to a file) that loads
 // back to the same document, and nothing leaks.
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,12 @@ public:
             m_array = SafeArrayCreateVector(type, lower, length);
         }
         if (!m_array) return;
-        for (ULONG i = 0; i < length && m_array->cDims == 1; ++i) Fill(in, type, lower + static_cast<LONG>(i));
+        // A lower bound near the top of LONG leaves indices that no LONG can name.
+        for (ULONG i = 0; i < length && m_array->cDims == 1; ++i) {
+            const int64_t index = static_cast<int64_t>(lower) + i;
+            if (index > std::numeric_limits<LONG>::max()) break;
+            Fill(in, type, static_cast<LONG>(index));
+        }
         switch (in.Choice(10)) {
         case 0:
             m_value.vt = VT_ARRAY | VT_BYREF | type;
@@ -476,6 +483,38 @@ std::string XmlOf(IQivXml2* object)
     return qiv::ToWorkingString(xml.Get());
 }
 
+// An element whose only child is an empty text node is saved as <X></X>
+// and loads back as <X/>, an element without children: XML has no way to
+// write an empty text node. Both read as the empty value, so texts are
+// compared with every such pair closed.
+std::string WithEmptyElementsClosed(const std::string& text)
+{
+    std::string result;
+    size_t done = 0;
+    for (size_t pair = text.find("></"); pair != std::string::npos; pair = text.find("></", pair + 1)) {
+        const size_t open = text.rfind('<', pair);
+        if (open == std::string::npos || open < done || text[open + 1] == '/') continue;
+        const size_t nameEnd = text.find_first_of(" \t\r\n>", open + 1);
+        const std::string name = text.substr(open + 1, nameEnd - open - 1);
+        if (text.compare(pair + 3, name.size() + 1, name + ">") != 0) continue;
+        result.append(text, done, pair - done);
+        result += "/>";
+        done = pair + 3 + name.size() + 1;
+    }
+    result.append(text, done, std::string::npos);
+    return result;
+}
+
+void CheckSameDocument(const std::string& saved, HRESULT reloaded, const std::string& reloadedText, const char* what)
+{
+    const bool same = SUCCEEDED(reloaded) && WithEmptyElementsClosed(reloadedText) == WithEmptyElementsClosed(saved);
+    if (!same) {
+        std::fprintf(stderr, "qivfuzz: saved text:\n%s\nqivfuzz: reloaded (0x%08x):\n%s\n", saved.c_str(),
+                     static_cast<unsigned>(reloaded), reloadedText.c_str());
+    }
+    Check(same, what);
+}
+
 // Whatever the calls made of the document, what the object saves loads back
 // to the same document, as text and as a file.
 void CheckDocumentSurvivesSaving(Session& session)
@@ -483,14 +522,16 @@ void CheckDocumentSurvivesSaving(Session& session)
     IQivXml2* object = session.object.Get();
     const std::string text = XmlOf(object);
     qiv::Bstr again = Text(text);
-    Check(SUCCEEDED(object->LoadXml(again.Get())), "the document's own text does not load again");
-    Check(XmlOf(object) == text, "the document's own text loads to another document");
+    HRESULT reloaded = object->LoadXml(again.Get());
+    CheckSameDocument(text, reloaded, SUCCEEDED(reloaded) ? XmlOf(object) : std::string(),
+                      "the document's own text does not load back to the same document");
 
     qiv::Bstr file = Text(session.savedFile);
     Check(object->SaveToFile(file.Get()) == S_OK, "the document cannot be saved to a file");
     Check(SUCCEEDED(object->Reset()), "Reset failed");
-    Check(SUCCEEDED(object->LoadFromFile(file.Get())), "the saved file does not load again");
-    Check(XmlOf(object) == text, "the saved file loads to another document");
+    reloaded = object->LoadFromFile(file.Get());
+    CheckSameDocument(text, reloaded, SUCCEEDED(reloaded) ? XmlOf(object) : std::string(),
+                      "the saved file does not load back to the same document");
 }
 
 }  // namespace
