@@ -58,20 +58,20 @@ HRESULT FindNames(const TypeView& view, MEMBERID memid, BSTR* names, UINT maxNam
     const FuncModel* func = view.FindMember([&](const FuncModel& f) { return f.memid == memid; });
     if (!func) return TYPE_E_ELEMENTNOTFOUND;
 
-    std::vector<const std::string*> texts;
+    std::vector<std::string_view> texts;
     try {
-        texts.push_back(&func->name);
+        texts.push_back(func->name);
         for (const ParamModel& param : func->params) {
             if (view.DispatchForm() && !IsCallerParam(param)) continue;
             if (!param.hasName) break;
-            texts.push_back(&param.name);
+            texts.push_back(param.name);
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
     const UINT filled = std::min<UINT>(maxNames, UINT(texts.size()));
     for (UINT i = 0; i < filled; ++i) {
-        names[i] = NewBstr(*texts[i]);
+        names[i] = NewBstr(texts[i]);
         if (!names[i]) {
             for (UINT j = 0; j < i; ++j) {
                 SysFreeString(names[j]);

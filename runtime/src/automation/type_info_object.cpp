@@ -122,20 +122,20 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetDocumentation(MEMBERID memid, BSTR*
                                                            DWORD* pdwHelpContext, BSTR* pBstrHelpFile)
 {
     const TypeInfoModel& type = m_view.Type();
-    const std::string* name = &type.name;
-    const std::string* doc = &type.docString;
+    std::string_view name = type.name;
+    std::string_view doc = type.docString;
     DWORD helpContext = type.helpContext;
     if (memid != MEMBERID_NIL) {
         const FuncModel* func = m_view.FindMember([&](const FuncModel& f) { return f.memid == memid; });
         if (!func) return TYPE_E_ELEMENTNOTFOUND;
-        name = &func->name;
-        doc = &func->docString;
+        name = func->name;
+        doc = func->docString;
         helpContext = func->helpContext;
     }
     OwnedBstr nameOut, docOut, fileOut;
     HRESULT hr = S_OK;
-    if (pBstrName) hr = StringOut(*name, false, nameOut);
-    if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(*doc, true, docOut);
+    if (pBstrName) hr = StringOut(name, false, nameOut);
+    if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(doc, true, docOut);
     if (SUCCEEDED(hr) && pBstrHelpFile) hr = StringOut(m_view.lib->helpFile, true, fileOut);
     if (FAILED(hr)) return hr;
     Hand(nameOut, pBstrName);

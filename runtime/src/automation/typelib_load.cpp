@@ -117,7 +117,7 @@ HRESULT LoadTypeLibFromPath(const std::string& name, ITypeLib** library) noexcep
         std::vector<uint8_t> bytes;
         if (path.empty() || !ReadWholeFile(path, bytes)) return TYPE_E_CANTLOADLIBRARY;
         std::shared_ptr<const TypeLibModel> model;
-        const HRESULT hr = ReadTypeLib(bytes.data(), bytes.size(), model);
+        const HRESULT hr = ReadTypeLib(std::move(bytes), model);
         if (FAILED(hr)) return hr;
         return TypeLibObject::Create(std::move(model), library);
     } catch (const std::bad_alloc&) {

@@ -37,7 +37,7 @@ int ResolveHref(const TypeLibModel& lib, HREFTYPE href) noexcept
     return -1;
 }
 
-bool NamesEqual(const std::string& stored, const OLECHAR* text) noexcept
+bool NamesEqual(std::string_view stored, const OLECHAR* text) noexcept
 {
     if (!text) return false;
     auto fold = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };

@@ -2,6 +2,10 @@
 // whole file and builds this once; afterwards it is immutable (apart from
 // the per-function call plans, which fill themselves in under a once-flag)
 // and shared by the ITypeLib object and every ITypeInfo handed out from it.
+//
+// Names and doc strings are views into the model's own copy of the file
+// (or static text, for the built-in types): a crafted file that points many
+// records at one long string costs a view each, not a copy each.
 #pragma once
 
 #include <standin/automation_types.h>
@@ -9,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +32,7 @@ using TypeChain = std::vector<TypeLevel>;
 struct DefaultValue {
     VARTYPE vt = VT_EMPTY;
     uint64_t bits = 0;
-    std::string text;
+    std::string_view text;
 };
 
 struct ParamModel {
@@ -35,7 +40,7 @@ struct ParamModel {
     // The type as a call passes it: enums are VT_I4 and aliases their
     // targets; other user-defined types stay VT_USERDEFINED.
     TypeChain callType;
-    std::string name;
+    std::string_view name;
     bool hasName = false;  // [propput] values have none
     USHORT flags = 0;      // PARAMFLAG_*
     bool hasDefault = false;
@@ -46,7 +51,7 @@ struct CallPlanCache;  // dispatch_call.h
 
 struct FuncModel {
     MEMBERID memid = MEMBERID_NIL;
-    std::string name;
+    std::string_view name;
     FUNCKIND funcKind = FUNC_PUREVIRTUAL;
     INVOKEKIND invokeKind = INVOKE_FUNC;
     CALLCONV callConv = CC_STDCALL;
@@ -55,7 +60,7 @@ struct FuncModel {
     WORD flags = 0;  // FUNCFLAG_*
     TypeChain returnType;
     std::vector<ParamModel> params;
-    std::string docString;
+    std::string_view docString;
     DWORD helpContext = 0;
     std::shared_ptr<CallPlanCache> callPlan;  // set for method-table functions
 };
@@ -69,8 +74,8 @@ struct TypeInfoModel {
     TYPEKIND kind = TKIND_INTERFACE;
     WORD typeFlags = 0;
     GUID guid{};
-    std::string name;
-    std::string docString;
+    std::string_view name;
+    std::string_view docString;
     DWORD helpContext = 0;
     WORD majorVersion = 0;
     WORD minorVersion = 0;
@@ -89,15 +94,16 @@ struct TypeInfoModel {
 };
 
 struct TypeLibModel {
+    std::vector<uint8_t> file;  // what the views below point into
     GUID libid{};
     LCID lcid = 0;
     SYSKIND sysKind = SYS_WIN64;
     WORD majorVersion = 0;
     WORD minorVersion = 0;
     WORD libFlags = 0;
-    std::string name;
-    std::string docString;
-    std::string helpFile;
+    std::string_view name;
+    std::string_view docString;
+    std::string_view helpFile;
     DWORD helpContext = 0;
 
     // types[0, fileTypeCount) are the file's, in file order; then the
@@ -136,6 +142,6 @@ int LocalIndex(const TypeLibModel& lib, HREFTYPE href) noexcept;
 const TypeLibModel::Import* FindImport(const TypeLibModel& lib, HREFTYPE href) noexcept;
 
 // True when the text matches without regard to ASCII case.
-bool NamesEqual(const std::string& stored, const OLECHAR* text) noexcept;
+bool NamesEqual(std::string_view stored, const OLECHAR* text) noexcept;
 
 }  // namespace standin::typelib

@@ -104,20 +104,20 @@ HRESULT STDMETHODCALLTYPE TypeLibObject::GetDocumentation(INT index, BSTR* pBstr
                                                           DWORD* pdwHelpContext, BSTR* pBstrHelpFile)
 {
     const TypeLibModel& lib = *m_model;
-    const std::string* name = &lib.name;
-    const std::string* doc = &lib.docString;
+    std::string_view name = lib.name;
+    std::string_view doc = lib.docString;
     DWORD helpContext = lib.helpContext;
     if (index != -1) {
         if (index < 0 || size_t(index) >= lib.fileTypeCount) return TYPE_E_ELEMENTNOTFOUND;
         const TypeInfoModel& type = lib.types[size_t(index)];
-        name = &type.name;
-        doc = &type.docString;
+        name = type.name;
+        doc = type.docString;
         helpContext = type.helpContext;
     }
     OwnedBstr nameOut, docOut, fileOut;
     HRESULT hr = S_OK;
-    if (pBstrName) hr = StringOut(*name, false, nameOut);
-    if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(*doc, true, docOut);
+    if (pBstrName) hr = StringOut(name, false, nameOut);
+    if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(doc, true, docOut);
     if (SUCCEEDED(hr) && pBstrHelpFile) hr = StringOut(lib.helpFile, true, fileOut);
     if (FAILED(hr)) return hr;
     Hand(nameOut, pBstrName);

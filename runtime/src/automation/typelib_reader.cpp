@@ -107,14 +107,17 @@ size_t DefaultValueSize(VARTYPE vt) noexcept
 
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size) : m_bytes(data, size) {}
+    // model->file holds the bytes; the views the reader makes point there.
+    explicit Reader(std::unique_ptr<TypeLibModel> model)
+        : m_bytes(model->file.data(), model->file.size()), m_model(std::move(model))
+    {
+    }
 
     std::unique_ptr<TypeLibModel> Read()
     {
         if (!m_bytes.Has(0, fmt::kHeaderSize) || m_bytes.U32(0) != fmt::kMagic) {
             throw ReadFailure{TYPE_E_CANTLOADLIBRARY};
         }
-        m_model = std::make_unique<TypeLibModel>();
         ReadHeader();
         ReadImports();
         m_model->types.resize(m_model->fileTypeCount);
@@ -266,6 +269,12 @@ private:
         const uint64_t records = uint64_t(block) + 4;
         const uint64_t arrays = records + uint64_t(recordBytes);
         Require(m_bytes.Has(arrays, 12 * uint64_t(memberCount)));
+        // Blocks and records are never shared. Counting each one's bytes
+        // against the file keeps a crafted file from describing the same
+        // bytes over and over, each time as new functions.
+        m_memberBytes += 4 + uint64_t(recordBytes) + 12 * uint64_t(memberCount);
+        Require(m_memberBytes <= m_bytes.Size());
+        uint64_t functionBytes = 0;
 
         type.funcs.reserve(funcCount);
         for (size_t i = 0; i < funcCount; ++i) {
@@ -276,6 +285,8 @@ private:
             const uint64_t record = records + uint64_t(offset);
             const size_t size = m_bytes.U32(record + fmt::kFuncInfo) & 0xFFFF;
             Require(size >= fmt::kFuncFixedSize && uint64_t(offset) + size <= uint64_t(recordBytes));
+            functionBytes += size;
+            Require(functionBytes <= uint64_t(recordBytes));
             type.funcs.push_back(ReadFunction(type, record, size));
             FuncModel& func = type.funcs.back();
             func.memid = memid;
@@ -375,7 +386,7 @@ private:
             const int32_t length = m_bytes.I32(seg.Abs(at) + 2);
             Require(length >= 0 && seg.Has(int64_t(at) + 6, uint64_t(length)));
             const uint8_t* text = m_bytes.At(seg.Abs(at) + 6, uint64_t(length));
-            value.text.assign(reinterpret_cast<const char*>(text), size_t(length));
+            value.text = std::string_view(reinterpret_cast<const char*>(text), size_t(length));
             param.hasDefault = true;
             return;
         }
@@ -507,7 +518,7 @@ private:
         return guid;
     }
 
-    std::string Name(int32_t at) const
+    std::string_view Name(int32_t at) const
     {
         const SegmentRange& seg = Seg(fmt::kSegName);
         Require(seg.Has(at, fmt::kNameEntryHeader));
@@ -515,36 +526,39 @@ private:
         const size_t length = m_bytes.U32(abs + fmt::kNameLenHash) & 0xFF;
         Require(seg.Has(int64_t(at) + int64_t(fmt::kNameEntryHeader), length));
         const uint8_t* text = m_bytes.At(abs + fmt::kNameEntryHeader, length);
-        return std::string(reinterpret_cast<const char*>(text), length);
+        return std::string_view(reinterpret_cast<const char*>(text), length);
     }
-    std::string OptionalName(int32_t at) const { return at == fmt::kNone ? std::string() : Name(at); }
+    std::string_view OptionalName(int32_t at) const { return at == fmt::kNone ? std::string_view() : Name(at); }
 
-    std::string OptionalString(int32_t at) const
+    std::string_view OptionalString(int32_t at) const
     {
-        if (at == fmt::kNone) return std::string();
+        if (at == fmt::kNone) return std::string_view();
         const SegmentRange& seg = Seg(fmt::kSegString);
         Require(seg.Has(at, fmt::kStringEntryHeader));
         const uint64_t abs = seg.Abs(at);
         const size_t length = m_bytes.U16(abs);
         Require(seg.Has(int64_t(at) + int64_t(fmt::kStringEntryHeader), length));
         const uint8_t* text = m_bytes.At(abs + fmt::kStringEntryHeader, length);
-        return std::string(reinterpret_cast<const char*>(text), length);
+        return std::string_view(reinterpret_cast<const char*>(text), length);
     }
 
     Bytes m_bytes;
     std::unique_ptr<TypeLibModel> m_model;
     SegmentRange m_segments[fmt::kSegmentCount];
     int32_t m_fileDispatchHref = fmt::kNone;
+    uint64_t m_memberBytes = 0;
     int m_pointerSize = 8;
 };
 
 }  // namespace
 
-HRESULT ReadTypeLib(const uint8_t* data, size_t size, std::shared_ptr<const TypeLibModel>& model) noexcept
+HRESULT ReadTypeLib(std::vector<uint8_t> bytes, std::shared_ptr<const TypeLibModel>& model) noexcept
 {
     model.reset();
     try {
-        Reader reader(data, size);
+        auto fresh = std::make_unique<TypeLibModel>();
+        fresh->file = std::move(bytes);
+        Reader reader(std::move(fresh));
         model = reader.Read();
         return S_OK;
     } catch (const ReadFailure& failure) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "automation/typelib_model.h"
 
@@ -14,7 +15,8 @@ namespace standin::typelib {
 // all, TYPE_E_INVDATAREAD when they are one but do not hold together,
 // TYPE_E_UNSUPFORMAT for valid parts the reader does not describe (C arrays
 // in signatures), E_OUTOFMEMORY when memory runs out.
-HRESULT ReadTypeLib(const uint8_t* data, size_t size, std::shared_ptr<const TypeLibModel>& model) noexcept;
+// The model keeps the bytes.
+HRESULT ReadTypeLib(std::vector<uint8_t> bytes, std::shared_ptr<const TypeLibModel>& model) noexcept;
 
 // Appends the built-in IUnknown and IDispatch to a model and records their
 // indices. Throws std::bad_alloc.

@@ -1,10 +1,11 @@
 #include "automation/typelib_strings.h"
 
 #include <new>
+#include <string>
 
 namespace standin::typelib {
 
-BSTR NewBstr(const std::string& text) noexcept
+BSTR NewBstr(std::string_view text) noexcept
 {
     try {
         std::u16string wide(text.size(), u'\0');
@@ -15,7 +16,7 @@ BSTR NewBstr(const std::string& text) noexcept
     }
 }
 
-HRESULT StringOut(const std::string& text, bool emptyAsNull, OwnedBstr& out) noexcept
+HRESULT StringOut(std::string_view text, bool emptyAsNull, OwnedBstr& out) noexcept
 {
     if (emptyAsNull && text.empty()) return S_OK;
     *out.Put() = NewBstr(text);

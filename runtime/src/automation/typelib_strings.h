@@ -4,7 +4,7 @@
 
 #include <standin/automation_api.h>
 
-#include <string>
+#include <string_view>
 #include <utility>
 
 namespace standin::typelib {
@@ -24,12 +24,12 @@ private:
 };
 
 // A new BSTR holding text, or null when memory runs out.
-BSTR NewBstr(const std::string& text) noexcept;
+BSTR NewBstr(std::string_view text) noexcept;
 
 // Prepares a string for an [out] parameter. With emptyAsNull an empty text
 // gives a null BSTR, as the platform answers for a missing doc string or
 // help file.
-HRESULT StringOut(const std::string& text, bool emptyAsNull, OwnedBstr& out) noexcept;
+HRESULT StringOut(std::string_view text, bool emptyAsNull, OwnedBstr& out) noexcept;
 
 // Moves a prepared string into an optional [out] pointer.
 inline void Hand(OwnedBstr& from, BSTR* to) noexcept

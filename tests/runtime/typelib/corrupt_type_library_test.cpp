@@ -35,12 +35,17 @@ size_t TypeInfoEntry(const Bytes& bytes, size_t index)
 {
     return SegmentOffset(bytes, 0) + U32(bytes, 0x54 + 4 * index);
 }
-size_t FirstFunctionRecord(const Bytes& bytes, size_t type)
+// The record offsets of a type's functions, counted from its block + 4.
+size_t RecordOffsets(const Bytes& bytes, size_t type)
 {
     const size_t block = U32(bytes, TypeInfoEntry(bytes, type) + 0x04);
     const size_t funcs = U32(bytes, TypeInfoEntry(bytes, type) + 0x18) & 0xFFFF;
-    const size_t arrays = block + 4 + U32(bytes, block);
-    return block + 4 + U32(bytes, arrays + 8 * funcs);
+    return block + 4 + U32(bytes, block) + 8 * funcs;
+}
+size_t FirstFunctionRecord(const Bytes& bytes, size_t type)
+{
+    const size_t block = U32(bytes, TypeInfoEntry(bytes, type) + 0x04);
+    return block + 4 + U32(bytes, RecordOffsets(bytes, type));
 }
 
 class CorruptTypeLibrary : public ::testing::Test {
@@ -242,6 +247,12 @@ TEST_F(CorruptTypeLibrary, TargetedDamageIsReportedAsBadData)
              const size_t entry = SegmentOffset(b, 9);
              PutU32(b, entry, 0x7FFF001D);  // VT_USERDEFINED
              PutU32(b, entry + 4, 0x2A4);
+         }},
+        {"every function reusing the largest record", TYPE_E_INVDATAREAD,
+         [](Bytes& b) {
+             const size_t offsets = RecordOffsets(b, 0);
+             const uint32_t largest = U32(b, offsets + 4 * 15);  // SetStringArray, five parameters
+             for (size_t f = 0; f < 30; ++f) PutU32(b, offsets + 4 * f, largest);
          }},
         {"unknown simple type", TYPE_E_INVDATAREAD,
          [](Bytes& b) { PutU32(b, FirstFunctionRecord(b, 0) + 0x04, 0x800F000F); }},
