@@ -18,6 +18,9 @@ HRESULT InvokeByName(IDispatch* object, const std::string& method, std::vector<V
     EXCEPINFO exception = {};
     UINT argumentError = 0;
     status = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, &exception, &argumentError);
+    // A failed call hands back no value: the platform's dispatch may leave
+    // the method's [out, retval] in the result even then.
+    if (FAILED(status) && result) VariantClear(result);
     if (status == DISP_E_EXCEPTION) {
         if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
         if (exception.scode != 0) status = exception.scode;
