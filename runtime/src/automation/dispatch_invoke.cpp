@@ -41,12 +41,7 @@ private:
     std::vector<ArgSlot> m_slots;
 };
 
-// A failed coercion names its argument; other failures pass through.
-struct ArgError {
-    HRESULT status;
-    bool namesArgument;
-};
-
+// A failed coercion is a type mismatch unless it says more.
 HRESULT CoercionStatus(HRESULT hr) noexcept
 {
     if (hr == E_OUTOFMEMORY || hr == DISP_E_OVERFLOW) return hr;
