@@ -32,7 +32,7 @@ void* NodeArena::Allocate(NodePage*& page) noexcept
         void* memory = ::operator new(kHeaderSize + m_slotSize * m_slotsPerPage, std::nothrow);
         if (!memory) return nullptr;
         if (m_page) m_page->Release();
-        m_page = new (memory) NodePage(m_slotsPerPage);
+        m_page = new (memory) NodePage();
         m_used = 0;
     }
     m_page->m_live.fetch_add(1, std::memory_order_relaxed);

@@ -17,11 +17,10 @@ public:
 
 private:
     friend class NodeArena;
-    explicit NodePage(size_t slots) noexcept : m_live(1), m_slots(slots) {}
+    NodePage() noexcept : m_live(1) {}
     unsigned char* Slots() noexcept;
 
     std::atomic<size_t> m_live;  // slots in use, plus one while the arena still fills the page
-    size_t m_slots;
 };
 
 class NodeArena {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,12 @@ std::string DeclaredEncoding(const char* data, size_t size)
     size_t limit = std::min(size, kDeclarationScanLimit);
     const char* begin = data + 5;
     const char* end = data + limit;
-    const char* close = std::search(begin, end, "?>", "?>" + 2);
-    const char* key = std::search(begin, close, "encoding", "encoding" + 8);
+    const std::string_view closing = "?>";
+    const std::string_view keyword = "encoding";
+    const char* close = std::search(begin, end, closing.begin(), closing.end());
+    const char* key = std::search(begin, close, keyword.begin(), keyword.end());
     if (key == close) return {};
-    const char* p = key + 8;
+    const char* p = key + keyword.size();
     while (p < close && IsBlank(*p)) ++p;
     if (p == close || *p != '=') return {};
     ++p;
