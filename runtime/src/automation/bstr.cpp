@@ -3,6 +3,11 @@
 // bytes before the text so the text itself is 8-byte aligned, as clients that
 // copy BSTRs with wide loads expect; the spare word holds a tag that catches
 // frees of pointers that were never BSTRs.
+//
+// Short strings come and go by the million (every tag name a lookup reads is
+// a new BSTR), so each thread keeps a few freed blocks of each small size for
+// the next allocation of that size, as the platform's own string cache does.
+// Address-sanitized builds keep none, so that a use after free is caught.
 #include <standin/automation_api.h>
 #include <standin/diagnostics.h>
 
@@ -37,6 +42,91 @@ size_t BlockSize(size_t byteLength)
     return (raw + 7) & ~static_cast<size_t>(7);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_BSTR_CACHE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_BSTR_CACHE 0
+#endif
+#endif
+#ifndef STANDIN_BSTR_CACHE
+#define STANDIN_BSTR_CACHE 1
+#endif
+
+// Blocks of up to this size are kept, in classes of 8 bytes.
+constexpr size_t kCachedBlockLimit = 256;
+constexpr size_t kBlockClasses = kCachedBlockLimit / 8;
+// Kept per class and thread: enough for the strings one call has in flight.
+constexpr unsigned kBlocksPerClass = 8;
+
+// A kept block links to the next one behind its header, which keeps the
+// freed tag: a second free of the same string is still caught.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+enum class CacheState : unsigned char { Unused, Keeping, Closed };
+
+// Plain data, so that a thread reaches it without a guard; the owner below
+// empties it when the thread ends.
+struct BlockCache {
+    FreeBlock* heads[kBlockClasses];
+    unsigned char counts[kBlockClasses];
+    CacheState state;
+};
+
+thread_local BlockCache t_cache;
+
+size_t ClassOf(size_t blockSize) { return blockSize / 8 - 1; }
+
+void EmptyCache() noexcept
+{
+    for (size_t c = 0; c < kBlockClasses; ++c) {
+        while (FreeBlock* block = t_cache.heads[c]) {
+            t_cache.heads[c] = block->next;
+            std::free(reinterpret_cast<char*>(block) - kHeaderBytes);
+        }
+        t_cache.counts[c] = 0;
+    }
+}
+
+struct BlockCacheOwner {
+    ~BlockCacheOwner()
+    {
+        EmptyCache();
+        t_cache.state = CacheState::Closed;
+    }
+};
+
+void* TakeCachedBlock(size_t blockSize) noexcept
+{
+    if (!STANDIN_BSTR_CACHE || blockSize > kCachedBlockLimit) return nullptr;
+    const size_t c = ClassOf(blockSize);
+    FreeBlock* block = t_cache.heads[c];
+    if (!block) return nullptr;
+    t_cache.heads[c] = block->next;
+    --t_cache.counts[c];
+    return reinterpret_cast<char*>(block) - kHeaderBytes;
+}
+
+bool KeepBlock(void* memory, size_t blockSize) noexcept
+{
+    if (!STANDIN_BSTR_CACHE || blockSize > kCachedBlockLimit) return false;
+    const size_t c = ClassOf(blockSize);
+    if (t_cache.counts[c] >= kBlocksPerClass || t_cache.state == CacheState::Closed) return false;
+    if (t_cache.state == CacheState::Unused) {
+        // The first block a thread keeps registers the emptying at its end.
+        thread_local BlockCacheOwner owner;
+        (void)owner;
+        t_cache.state = CacheState::Keeping;
+    }
+    auto* block = reinterpret_cast<FreeBlock*>(static_cast<char*>(memory) + kHeaderBytes);
+    block->next = t_cache.heads[c];
+    t_cache.heads[c] = block;
+    ++t_cache.counts[c];
+    return true;
+}
+
 void CheckTag(BSTR str, const char* caller)
 {
     DWORD tag = HeaderOf(str)->tag;
@@ -53,12 +143,25 @@ BSTR AllocateBytes(const void* source, size_t byteLength)
     if (byteLength > kMaxByteLength) return nullptr;
     if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
     size_t size = BlockSize(byteLength);
-    auto* header = static_cast<BstrHeader*>(std::calloc(1, size));
-    if (!header) return nullptr;
+    auto* header = static_cast<BstrHeader*>(TakeCachedBlock(size));
+    if (header) {
+        // Zero-filled as a new block is: the text when there is no source,
+        // and always the terminator and the padding behind the text.
+        unsigned char* text = reinterpret_cast<unsigned char*>(header) + kHeaderBytes;
+        if (source && byteLength) {
+            std::memcpy(text, source, byteLength);
+            std::memset(text + byteLength, 0, size - kHeaderBytes - byteLength);
+        } else {
+            std::memset(text, 0, size - kHeaderBytes);
+        }
+    } else {
+        header = static_cast<BstrHeader*>(std::calloc(1, size));
+        if (!header) return nullptr;
+        if (source && byteLength) std::memcpy(TextOf(header), source, byteLength);
+    }
     header->tag = kBstrTag;
     header->byteLength = static_cast<DWORD>(byteLength);
     BSTR text = TextOf(header);
-    if (source && byteLength) std::memcpy(text, source, byteLength);
     StandinTrackObject(STANDIN_OBJECT_BSTR, +1);
     return text;
 }
@@ -123,7 +226,7 @@ void SysFreeString(BSTR bstrString)
     CheckTag(bstrString, "SysFreeString");
     BstrHeader* header = HeaderOf(bstrString);
     header->tag = kFreedTag;
-    std::free(header);
+    if (!KeepBlock(header, BlockSize(header->byteLength))) std::free(header);
     StandinTrackObject(STANDIN_OBJECT_BSTR, -1);
 }
 
