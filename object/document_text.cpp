@@ -2,6 +2,7 @@
 // to the initial text, and as the document component itself.
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "object/atomic_file_save.h"
 #include "object/qiv_xml.h"
@@ -23,6 +24,8 @@ HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
 }
 
 constexpr OLECHAR kRootName[] = {'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', 0};
+constexpr OLECHAR kWideRootEndTag[] = {'<', '/', 'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', '>', 0};
+using TextView = std::basic_string_view<OLECHAR>;
 constexpr UINT kRootNameLength = sizeof(kRootName) / sizeof(kRootName[0]) - 1;
 
 // Whether the document's root is the element whose end tag GetXml cuts
@@ -54,10 +57,23 @@ std::string CutAfterRootEndTag(const std::string& text, bool rootIsDocument)
     return text.substr(0, position + kRootEndTagLength) + kXmlTrailer;
 }
 
+// Widens ASCII bytes unit for unit, as every ANSI code page decodes them;
+// false at the first other byte.
+bool WidenAscii(const char* bytes, int count, OLECHAR* text) noexcept
+{
+    unsigned char any = 0;
+    for (int i = 0; i < count; ++i) any |= static_cast<unsigned char>(bytes[i]);
+    if (any >= 0x80) return false;
+    for (int i = 0; i < count; ++i) text[i] = static_cast<unsigned char>(bytes[i]);
+    return true;
+}
+
 // Decodes a global memory block of narrow text into a new BSTR: E_OUTOFMEMORY
 // when the buffer cannot be had, E_FAIL when the decoding produces nothing.
-HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded) noexcept
+// ascii tells whether the block held only ASCII bytes.
+HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, bool& ascii) noexcept
 {
+    ascii = false;
     if (size > static_cast<SIZE_T>(INT_MAX - 1)) return E_OUTOFMEMORY;
     int byteCount = static_cast<int>(size);
     qiv::Bstr buffer = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(byteCount)));
@@ -66,7 +82,9 @@ HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded) noexcept
     int produced = 0;
     if (byteCount > 0) {
         if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-            produced = MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
+            ascii = WidenAscii(bytes, byteCount, buffer.Get());
+            produced = ascii ? byteCount
+                             : MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
             GlobalUnlock(block);
         }
     }
@@ -75,6 +93,36 @@ HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded) noexcept
     buffer.Get()[produced] = 0;
     decoded = std::move(buffer);
     return S_OK;
+}
+
+// The cut of CutAfterRootEndTag made on text decoded from ASCII bytes. Such
+// text converts to the working string unit for unit and back, so cutting the
+// decoded text gives the very string that converting, cutting and converting
+// back would give, without the two copies of the whole document. When the
+// root's end tag is followed by exactly two characters, as in the text the
+// component saves, the result is the decoded text itself with the trailer
+// written over them. Throws std::bad_alloc.
+qiv::Bstr CutAsciiText(qiv::Bstr decoded, bool rootIsDocument)
+{
+    const TextView whole(decoded.Get(), decoded.Length());
+    // The working string ends at the first NUL.
+    const TextView text = whole.substr(0, whole.find(OLECHAR(0)));
+    const size_t position = rootIsDocument ? text.rfind(kWideRootEndTag) : TextView::npos;
+    if (position == TextView::npos) {
+        if (text.size() == whole.size()) return decoded;
+        return qiv::ToBstr(qiv::ToWorkingString(decoded.Get()));
+    }
+    const size_t kept = position + kRootEndTagLength;
+    const size_t trailerLength = sizeof(kXmlTrailer) - 1;
+    if (kept + trailerLength == whole.size()) {
+        for (size_t i = 0; i < trailerLength; ++i) decoded.Get()[kept + i] = static_cast<OLECHAR>(kXmlTrailer[i]);
+        return decoded;
+    }
+    qiv::Bstr result = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(kept + trailerLength)));
+    if (result.IsNull()) throw std::bad_alloc();
+    text.copy(result.Get(), kept);
+    for (size_t i = 0; i < trailerLength; ++i) result.Get()[kept + i] = static_cast<OLECHAR>(kXmlTrailer[i]);
+    return result;
 }
 
 }  // namespace
@@ -124,7 +172,8 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         if (FAILED(hr)) return hr;
 
         qiv::Bstr decoded;
-        hr = DecodeBlock(block, GlobalSize(block), decoded);
+        bool ascii = false;
+        hr = DecodeBlock(block, GlobalSize(block), decoded, ascii);
         if (FAILED(hr)) return hr;
 
         bool rootIsDocument = false;
@@ -134,6 +183,10 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         // Exhausted memory while shaping the text is this method's
         // unexpected failure, not the caller's allocation problem.
         try {
+            if (ascii) {
+                *xml = CutAsciiText(std::move(decoded), rootIsDocument).Detach();
+                return S_OK;
+            }
             std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);
             *xml = qiv::ToBstr(result).Detach();
         } catch (...) {
