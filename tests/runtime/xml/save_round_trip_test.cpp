@@ -79,6 +79,21 @@ TEST(XmlSaveRoundTrip, BlankTextBesideOtherChildrenStaysData)
     EXPECT_EQ(Text(reloaded.Get()), u" \r y") << text;
 }
 
+TEST(XmlSaveRoundTrip, EmptyTextNodesDoNotChangeTheLayout)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><V><A/></V><E/></DOCUMENT>");
+    ComPtr<IXMLElement> v = Child(Root(document.Get()).Get(), 0);
+    ComPtr<IXMLElement> e = Child(Root(document.Get()).Get(), 1);
+    ASSERT_EQ(v->addChild(NewText(document.Get(), u"").Get(), -1, -1), S_OK);
+    ASSERT_EQ(e->addChild(NewText(document.Get(), u"").Get(), -1, -1), S_OK);
+    std::string text = SaveText(document.Get());
+    EXPECT_NE(text.find("\t<V>\r\n\t\t<A/>\r\n\t</V>\r\n\t<E></E>\r\n"), std::string::npos) << text;
+    // An empty text node alone reads back as no child: <E></E> becomes <E/>.
+    std::string expected = text;
+    expected.replace(expected.find("<E></E>"), 7, "<E/>");
+    EXPECT_EQ(SaveText(DocumentFrom(text).Get()), expected);
+}
+
 TEST(XmlSaveRoundTrip, MixedContentIsWrittenOnOneLine)
 {
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><P>a <B>b</B> c<Q><R/></Q></P></DOCUMENT>");
