@@ -51,7 +51,8 @@ bool ParseItemName(BSTR tag, LONG& number)
 
 // The child lookup's requests, made once for every item: a failed request
 // ends the scan, as it ends each lookup that reaches it; a child whose
-// interface or tag name cannot be had is passed over.
+// interface or tag name cannot be had is passed over, as the lookup passes
+// it over, unless memory ran out.
 void ItemIndex::Build(IXMLElement* array, LONG first, std::int64_t count)
 {
     m_entries.clear();
@@ -70,12 +71,17 @@ void ItemIndex::Build(IXMLElement* array, LONG first, std::int64_t count)
         m_missStatus = children->item(LongVariant(index), g_emptyVariant, fetched.Put());
         if (FAILED(m_missStatus)) return;
         if (!fetched) continue;
+        // Exhausted memory ends the scan rather than passing the child over:
+        // it may be an item of the run, which would then read as missing and
+        // be answered as empty text with a success.
         ComPtr<IXMLElement> child;
         m_missStatus = fetched.As(child);
+        if (m_missStatus == E_OUTOFMEMORY) return;
         if (FAILED(m_missStatus)) passedOverFailure = true;
         if (FAILED(m_missStatus) || !child) continue;
         Bstr tag;
         m_missStatus = child->get_tagName(tag.Put());
+        if (m_missStatus == E_OUTOFMEMORY) return;
         if (FAILED(m_missStatus)) passedOverFailure = true;
         if (FAILED(m_missStatus) || tag.IsNull()) continue;
 

@@ -143,7 +143,10 @@ HRESULT CQivXml::ResolvePath(const std::string& path, IXMLElement** element, boo
         segment.assign(path, rest, stepEnd - rest);
         qiv::ComPtr<IXMLElement> next;
         status = FindChildElement(current.Get(), segment, next.Put(), create);
-        if (!next) return status;
+        // A step made but not attached (its addChild failed) hands back its
+        // element with the failure: walking on below it would write into a
+        // detached branch and answer the success of the last step.
+        if (!next || FAILED(status)) return status;
         current = std::move(next);
 
         if (dot < open) {
