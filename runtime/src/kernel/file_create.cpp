@@ -93,7 +93,13 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
         return Fail(ERROR_ACCESS_DENIED);
     }
     HANDLE handle = NewFileHandle(fd);
-    if (!handle) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (!handle) {
+        // A call that fails leaves no file of its own making behind.
+        const bool created = dwCreationDisposition == CREATE_NEW ||
+                             ((dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS) && !existed);
+        if (created) ::unlink(lpFileName);
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
