@@ -3,6 +3,7 @@
 // is registered by these keys alone; no interface keys are written.
 #include "server/self_registration.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -83,11 +84,32 @@ bool ModulePath(std::string& path)
     return true;
 }
 
-void DeleteClassesRootKey(const std::string& keyPath) noexcept
+// "TypeLib\" or "CLSID\" and the identifier; empty when the identifier
+// cannot be formatted or memory runs out, so that no wrong key is named.
+std::string IdentifierKey(const char* prefix, REFGUID guid) noexcept
 {
-    // Missing keys and keys that still hold foreign sub-keys stay; the
-    // remaining deletes go on.
-    RegDeleteKeyA(HKEY_CLASSES_ROOT, keyPath.c_str());
+    try {
+        std::string id = GuidText(guid);
+        return id.empty() ? std::string() : prefix + id;
+    } catch (const std::bad_alloc&) {
+        return std::string();
+    }
+}
+
+// Missing keys and keys that still hold foreign sub-keys stay, and so does
+// a key whose path cannot be built for want of memory; the remaining
+// deletes go on either way.
+void DeleteClassesRootKey(const char* key, const char* subKey = nullptr) noexcept
+{
+    if (!subKey) {
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
+        return;
+    }
+    try {
+        const std::string path = std::string(key) + kKeySeparator + subKey;
+        RegDeleteKeyA(HKEY_CLASSES_ROOT, path.c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace
@@ -154,32 +176,25 @@ STDAPI DllUnregisterServer()
 {
     using namespace qiv;
     return CallNoThrow([]() -> HRESULT {
-        // An identifier that cannot be formatted would name the wrong keys:
-        // its group is then left alone.
-        std::string classId = GuidText(CLSID_CQivXml);
-        std::string libId = GuidText(LIBID_QivXmlLib);
-        auto under = [](const std::string& key, const char* subKey) { return key + kKeySeparator + subKey; };
-        const std::string progId = kProgId;
-        const std::string legacyProgId = kLegacyProgId;
+        const std::string classKey = IdentifierKey(kClassKeyPrefix, CLSID_CQivXml);
+        const std::string typeLibKey = IdentifierKey(kTypeLibKeyPrefix, LIBID_QivXmlLib);
 
         // Deepest first: a key with sub-keys cannot be deleted.
-        if (!classId.empty()) {
-            std::string classKey = kClassKeyPrefix + classId;
-            DeleteClassesRootKey(under(progId, kClsidKey));
-            DeleteClassesRootKey(progId);
-            DeleteClassesRootKey(under(legacyProgId, kClsidKey));
-            DeleteClassesRootKey(legacyProgId);
-            DeleteClassesRootKey(under(classKey, kProgIdKey));
-            DeleteClassesRootKey(under(classKey, kTypeLibKey));
-            DeleteClassesRootKey(under(classKey, kInprocServerKey));
-            DeleteClassesRootKey(classKey);
+        DeleteClassesRootKey(kProgId, kClsidKey);
+        DeleteClassesRootKey(kProgId);
+        DeleteClassesRootKey(kLegacyProgId, kClsidKey);
+        DeleteClassesRootKey(kLegacyProgId);
+        if (!classKey.empty()) {
+            DeleteClassesRootKey(classKey.c_str(), kProgIdKey);
+            DeleteClassesRootKey(classKey.c_str(), kTypeLibKey);
+            DeleteClassesRootKey(classKey.c_str(), kInprocServerKey);
+            DeleteClassesRootKey(classKey.c_str());
         }
-        if (!libId.empty()) {
-            std::string typeLibKey = kTypeLibKeyPrefix + libId;
-            DeleteClassesRootKey(under(typeLibKey, kTypeLibVersionKey));
-            DeleteClassesRootKey(under(typeLibKey, kTypeLibVersionLocaleKey));
-            DeleteClassesRootKey(under(typeLibKey, kTypeLibVersionOnlyKey));
-            DeleteClassesRootKey(typeLibKey);
+        if (!typeLibKey.empty()) {
+            DeleteClassesRootKey(typeLibKey.c_str(), kTypeLibVersionKey);
+            DeleteClassesRootKey(typeLibKey.c_str(), kTypeLibVersionLocaleKey);
+            DeleteClassesRootKey(typeLibKey.c_str(), kTypeLibVersionOnlyKey);
+            DeleteClassesRootKey(typeLibKey.c_str());
         }
         return S_OK;
     });

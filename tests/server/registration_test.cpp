@@ -241,5 +241,30 @@ TEST_F(RegistrationTest, EveryWriteFailingIsAFailureWithNothingWritten)
     EXPECT_TRUE(AllKeys().empty());
 }
 
+// Memory running out at an allocation, once or from then on: unregistration
+// still answers S_OK, and running it again removes whatever it left. The
+// first allocations are the component's own; the later ones fall inside the
+// registry calls.
+TEST_F(RegistrationTest, UnregistrationSucceedsWhenMemoryRunsOut)
+{
+    LoadedModule module(BuiltModulePath());
+    ASSERT_TRUE(module.IsLoaded());
+    LONG runsWithAFault = 0;
+    for (BOOL persistent : {FALSE, TRUE}) {
+        for (LONG n : {1, 2, 3, 4, 5, 6, 8, 12, 20, 50, 200, 800}) {
+            ASSERT_EQ(module.RegisterServer(), S_OK);
+            StandinArmFault(STANDIN_FAULT_ALLOCATION, n, persistent);
+            HRESULT hr = module.UnregisterServer();
+            LONG injected = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION);
+            StandinDisarmAllFaults();
+            if (injected > 0) ++runsWithAFault;
+            EXPECT_EQ(hr, S_OK) << "allocation " << n << (persistent ? " and on" : "");
+            ASSERT_EQ(module.UnregisterServer(), S_OK);
+            ExpectNoTableKeys();
+        }
+    }
+    EXPECT_GT(runsWithAFault, 0);
+}
+
 }  // namespace
 }  // namespace qiv::test
