@@ -80,12 +80,15 @@ HRESULT ResolveForRead(CQivXml& object, BSTR path, qiv::ComPtr<IXMLElement>& ele
 }
 
 // Plain text replaces whatever an earlier encoded write left, so its marker
-// goes first: a marker over plain text would make GetString decode it.
+// goes too, since GetString would decode plain text under it. It goes only
+// once the text is in: a write that is refused (an element with several
+// children) must leave the element as it was, marker included.
 HRESULT WritePlainText(CQivXml& object, IXMLElement* element, BSTR markerName, const std::string& text)
 {
-    HRESULT status = element->removeAttribute(markerName);
+    HRESULT status = object.WriteElementText(element, text);
     if (FAILED(status)) return status;
-    return object.WriteElementText(element, text);
+    const HRESULT removed = element->removeAttribute(markerName);
+    return FAILED(removed) ? removed : status;
 }
 
 HRESULT SetNumber(CQivXml& object, BSTR path, BSTR markerName, const NumberText& number)

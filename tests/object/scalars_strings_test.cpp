@@ -180,6 +180,16 @@ TEST_F(StringValueTest, FailedEncodedWriteKeepsTheMarkerOverTheOldText)
     EXPECT_EQ(OutlineOf(m_object.Get()), "DOCUMENT(M('t' C))");
 }
 
+TEST_F(StringValueTest, RefusedPlainWriteKeepsTheMarkerOverTheOldText)
+{
+    ASSERT_EQ(Load(m_object.Get(), "<DOCUMENT><M ENCODED=\"YES\">YQli<C/></M></DOCUMENT>"), S_OK);
+    EXPECT_EQ(Set("M", std::string("plain")), E_FAIL);
+    EXPECT_EQ(Marker("M"), "YES");
+    EXPECT_EQ(m_object->SetLong(MakeBstr(std::string("M")).Get(), 4), E_FAIL);
+    EXPECT_EQ(Marker("M"), "YES");
+    EXPECT_EQ(OutlineOf(m_object.Get()), "DOCUMENT(M('YQli' C))");
+}
+
 TEST_F(StringValueTest, MissingPathAndNullArguments)
 {
     EXPECT_EQ(Get("No.Such"), std::make_pair(E_FAIL, std::string("<null>")));
