@@ -6,18 +6,25 @@ namespace standin::xml {
 namespace {
 
 constexpr size_t kReadChunk = size_t(1) << 20;
+constexpr size_t kReadBuffer = size_t(1) << 16;
 constexpr size_t kWriteChunk = size_t(1) << 30;
 
 }  // namespace
 
 HRESULT ReadToEnd(IStream* stream, std::string& out)
 {
+    // The stream's size, when it tells it, is read in one piece; growing the
+    // text a whole chunk per read would clear a megabyte for every load of
+    // a small document.
+    STATSTG stat{};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < kReadChunk) {
+        out.reserve(out.size() + static_cast<size_t>(stat.cbSize.QuadPart));
+    }
+    char chunk[kReadBuffer];
     for (;;) {
-        size_t start = out.size();
-        out.resize(start + kReadChunk);
         ULONG read = 0;
-        HRESULT status = stream->Read(&out[start], static_cast<ULONG>(kReadChunk), &read);
-        out.resize(start + std::min<size_t>(read, kReadChunk));
+        HRESULT status = stream->Read(chunk, static_cast<ULONG>(sizeof chunk), &read);
+        out.append(chunk, std::min<size_t>(read, sizeof chunk));
         if (FAILED(status)) return status;
         if (read == 0) return S_OK;
     }
