@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "object/module_state.h"
@@ -25,12 +27,25 @@ std::string MakeScratchFolder()
     return pattern;
 }
 
+void RemoveScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchFolder(), ignored);
+}
+
 }  // namespace
 
+// Removed when the run ends normally (libFuzzer exits at its time limit); a
+// crash leaves it for a look at the files.
 const std::string& ScratchFolder()
 {
-    static const std::string folder = MakeScratchFolder();
-    return folder;
+    // Never destroyed, so that the exit handler still finds it.
+    static const std::string* const folder = [] {
+        auto* made = new std::string(MakeScratchFolder());
+        std::atexit(RemoveScratchFolder);
+        return made;
+    }();
+    return *folder;
 }
 
 void PrepareEnvironment()
