@@ -72,6 +72,16 @@ TEST(DllGetClassObject, EveryCallMakesANewFactory)
     EXPECT_NE(first.Get(), second.Get());
 }
 
+TEST(DllGetClassObject, WithoutMemoryForAFactoryAnswersOutOfMemory)
+{
+    void* result = kUntouched;
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
+    HRESULT hr = DllGetClassObject(CLSID_CQivXml, IID_IClassFactory, &result);
+    StandinDisarmAllFaults();
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_EQ(result, kUntouched);
+}
+
 TEST(DllCanUnloadNow, FollowsObjectsAndServerLocksButNotFactories)
 {
     ASSERT_EQ(g_lockCount, 0);
@@ -139,19 +149,34 @@ TEST(CreateInstance, AnInterfaceTheObjectLacksCreatesNothing)
     EXPECT_EQ(g_lockCount, locksBefore);
 }
 
-TEST(CreateInstance, FailedInitializeDestroysTheObjectBeforeAnswering)
+// Memory running out at any allocation of a creation, once or from then on:
+// the object, half-built or not, is gone before the call answers.
+TEST(CreateInstance, FailedCreationDestroysTheObjectBeforeAnswering)
 {
     ComPtr<IClassFactory> factory = GetFactory();
     ASSERT_TRUE(factory);
-    LONG locksBefore = g_lockCount;
-    // The document component cannot be made.
-    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, TRUE);
-    void* result = kUntouched;
-    HRESULT hr = factory->CreateInstance(nullptr, IID_IQivXml2, &result);
-    StandinDisarmAllFaults();
-    EXPECT_TRUE(FAILED(hr));
-    EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(g_lockCount, locksBefore);
+    const LONG locksBefore = g_lockCount;
+    constexpr LONG kEnoughAllocations = 2000;
+    for (BOOL persistent : {FALSE, TRUE}) {
+        LONG n = 1;
+        for (; n < kEnoughAllocations; ++n) {
+            void* result = kUntouched;
+            StandinArmFault(STANDIN_FAULT_ALLOCATION, n, persistent);
+            HRESULT hr = factory->CreateInstance(nullptr, IID_IQivXml2, &result);
+            LONG injected = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION);
+            StandinDisarmAllFaults();
+            if (SUCCEEDED(hr)) {
+                ASSERT_NE(result, nullptr);
+                static_cast<IUnknown*>(result)->Release();
+            } else {
+                EXPECT_EQ(hr, E_OUTOFMEMORY) << n;
+                EXPECT_EQ(result, nullptr) << n;
+            }
+            EXPECT_EQ(g_lockCount, locksBefore) << n;
+            if (injected == 0) break;
+        }
+        EXPECT_LT(n, kEnoughAllocations);
+    }
 }
 
 }  // namespace
