@@ -10,17 +10,31 @@ constexpr char16_t kFirstNonAscii = 0x80;
 
 // Every ANSI code page maps the ASCII characters to the same single bytes and
 // back, so ASCII text converts unit for unit without asking the platform.
-// Answers false, with `out` unspecified, at the first other character.
-bool NarrowAscii(const OLECHAR* text, int length, std::string& out)
+// Copies the leading run of ASCII units other than NUL into `narrow`, which
+// has room for `total` bytes, and answers its length.
+constexpr size_t kChunk = 16;
+
+size_t NarrowAsciiPrefix(const OLECHAR* text, size_t total, char* narrow) noexcept
 {
-    out.resize(static_cast<size_t>(length));
-    char* narrow = &out[0];
-    for (int i = 0; i < length; ++i) {
+    size_t i = 0;
+    // Whole chunks first, in a form the compiler turns into vector code.
+    for (; total - i >= kChunk; i += kChunk) {
+        unsigned high = 0;
+        unsigned zero = 0;
+        for (size_t k = 0; k < kChunk; ++k) {
+            const unsigned unit = text[i + k];
+            high |= unit;
+            zero |= unit == 0;
+        }
+        if ((high & ~0x7Fu) != 0 || zero != 0) break;
+        for (size_t k = 0; k < kChunk; ++k) narrow[i + k] = static_cast<char>(text[i + k]);
+    }
+    for (; i < total; ++i) {
         const char16_t unit = text[i];
-        if (unit >= kFirstNonAscii) return false;
+        if (unit == 0 || unit >= kFirstNonAscii) break;
         narrow[i] = static_cast<char>(unit);
     }
-    return true;
+    return i;
 }
 
 bool IsAscii(std::string_view text)
@@ -35,12 +49,16 @@ bool IsAscii(std::string_view text)
 std::string ToWorkingString(BSTR text)
 {
     if (!text) return std::string();
-    int length = 0;
-    UINT total = SysStringLen(text);
+    const UINT total = SysStringLen(text);
+    std::string result(total, '\0');
+    const size_t ascii = NarrowAsciiPrefix(text, total, &result[0]);
+    // The working string ends at the first NUL.
+    if (ascii == total || text[ascii] == 0) {
+        result.resize(ascii);
+        return result;
+    }
+    int length = static_cast<int>(ascii);
     while (static_cast<UINT>(length) < total && text[length] != 0) ++length;
-    if (length == 0) return std::string();
-    std::string result;
-    if (NarrowAscii(text, length, result)) return result;
     int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) throw std::bad_alloc();
     result.assign(static_cast<size_t>(needed), '\0');
