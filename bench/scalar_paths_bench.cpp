@@ -279,6 +279,88 @@ void PtreeGetString(benchmark::State& state)
     }
 }
 
+// The component calls that any lookup of a path must make, and nothing else:
+// for each level the children, their count, and each child up to the match
+// fetched, asked for its element interface and its tag name (a new string);
+// then the value element's only child and its text. No conversion, no
+// formatting, no status bookkeeping: the floor under GetLong and GetString
+// that the document component's interface sets.
+HRESULT FloorLookup(IXMLDocument* document, const std::vector<std::u16string>& names, Bstr& text)
+{
+    ComPtr<IXMLElement> current;
+    HRESULT status = document->get_root(current.Put());
+    for (const std::u16string& name : names) {
+        if (FAILED(status)) return status;
+        ComPtr<IXMLElementCollection> children;
+        status = current->get_children(children.Put());
+        if (FAILED(status) || !children) return E_FAIL;
+        LONG length = 0;
+        status = children->get_length(&length);
+        ComPtr<IXMLElement> found;
+        for (LONG index = 0; index < length && !found; ++index) {
+            ComPtr<IDispatch> item;
+            status = children->item(LongVariant(index), EmptyVariant(), item.Put());
+            if (FAILED(status)) return status;
+            ComPtr<IXMLElement> child;
+            if (FAILED(QueryTo(item.Get(), child))) continue;
+            Bstr tag;
+            if (FAILED(child->get_tagName(tag.Put()))) continue;
+            if (tag.Length() == name.size() && name.compare(0, name.size(), tag.Get(), tag.Length()) == 0) {
+                found = std::move(child);
+            }
+        }
+        if (!found) return E_FAIL;
+        current = std::move(found);
+    }
+    ComPtr<IXMLElementCollection> children;
+    status = current->get_children(children.Put());
+    if (FAILED(status) || !children) return E_FAIL;
+    LONG length = 0;
+    status = children->get_length(&length);
+    ComPtr<IDispatch> item;
+    status = children->item(LongVariant(0), EmptyVariant(), item.Put());
+    if (FAILED(status)) return status;
+    ComPtr<IXMLElement> textNode;
+    status = QueryTo(item.Get(), textNode);
+    if (FAILED(status)) return status;
+    LONG type = 0;
+    status = textNode->get_type(&type);
+    if (FAILED(status)) return status;
+    return textNode->get_text(text.Put());
+}
+
+std::vector<std::u16string> Segments(const std::string& path)
+{
+    std::vector<std::u16string> names(1);
+    for (char c : path) {
+        if (c == '.') {
+            names.emplace_back();
+        } else {
+            names.back() += static_cast<char16_t>(c);
+        }
+    }
+    return names;
+}
+
+void InterfaceFloor(benchmark::State& state)
+{
+    const std::vector<std::string> paths = LeafPaths(static_cast<int>(state.range(0)));
+    ComPtr<IQivXml2> object = ObjectWithLeaves(AsBstrs(paths), false);
+    ComPtr<IUnknown> unknown;
+    Check(object->GetDocument(unknown.Put()), "GetDocument");
+    ComPtr<IXMLDocument> document;
+    Check(QueryTo(unknown.Get(), document), "IXMLDocument");
+    std::vector<std::vector<std::u16string>> names;
+    for (const std::string& path : paths) names.push_back(Segments(path));
+    size_t next = 0;
+    for (auto _ : state) {
+        Bstr text;
+        Check(FloorLookup(document.Get(), names[next], text), "lookup floor");
+        benchmark::DoNotOptimize(text.Get());
+        if (++next == names.size()) next = 0;
+    }
+}
+
 // Names read work/operation/subject/levels, which the report pairs up.
 void ForEachDepth(benchmark::internal::Benchmark* benchmark) { benchmark->ArgName("levels")->Arg(1)->Arg(2)->Arg(4); }
 
@@ -290,6 +372,7 @@ BENCHMARK(InvokeSetLong)->Name("scalar/SetLong/invoke")->Apply(ForEachDepth);
 BENCHMARK(InvokeGetLong)->Name("scalar/GetLong/invoke")->Apply(ForEachDepth);
 BENCHMARK(InvokeSetString)->Name("scalar/SetString/invoke")->Apply(ForEachDepth);
 BENCHMARK(InvokeGetString)->Name("scalar/GetString/invoke")->Apply(ForEachDepth);
+BENCHMARK(InterfaceFloor)->Name("scalar/lookup/interface-floor")->Apply(ForEachDepth);
 BENCHMARK(PtreePutLong)->Name("scalar/SetLong/ptree")->Apply(ForEachDepth);
 BENCHMARK(PtreeGetLong)->Name("scalar/GetLong/ptree")->Apply(ForEachDepth);
 BENCHMARK(PtreePutString)->Name("scalar/SetString/ptree")->Apply(ForEachDepth);
