@@ -219,14 +219,18 @@ TEST_F(RegistrationTest, AFailedWriteIsReportedAndTheOtherStepsStillRun)
 {
     LoadedModule module(BuiltModulePath());
     ASSERT_TRUE(module.IsLoaded());
-    // The first registry call: creating the type library's key.
-    StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, 1, FALSE);
-    HRESULT hr = module.RegisterServer();
-    StandinDisarmAllFaults();
-    EXPECT_TRUE(FAILED(hr));
-    EXPECT_EQ(StoredValue(kTypeLibKey), "<missing>");
-    EXPECT_EQ(StoredValue(kClassKey + "\\InprocServer32", "ThreadingModel"), Sz("Both"));
-    EXPECT_EQ(StoredValue("Qiv.Xml\\CLSID"), Sz(kClsid));
+    // The first registry call creates the type library's key, the second
+    // sets its value.
+    for (LONG failingCall : {1, 2}) {
+        StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, failingCall, FALSE);
+        HRESULT hr = module.RegisterServer();
+        StandinDisarmAllFaults();
+        EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_CANTWRITE)) << failingCall;
+        EXPECT_EQ(StoredValue(kTypeLibKey), "<missing>") << failingCall;
+        EXPECT_EQ(StoredValue(kClassKey + "\\InprocServer32", "ThreadingModel"), Sz("Both")) << failingCall;
+        EXPECT_EQ(StoredValue("Qiv.Xml\\CLSID"), Sz(kClsid)) << failingCall;
+        ASSERT_EQ(module.UnregisterServer(), S_OK);
+    }
 }
 
 TEST_F(RegistrationTest, EveryWriteFailingIsAFailureWithNothingWritten)
