@@ -16,7 +16,6 @@ namespace {
 
 constexpr char kCountAttribute[] = "COUNT";
 constexpr LONG kElementNode = 0;
-constexpr LONG kAppend = -1;
 constexpr LONG kReserved = -1;
 
 void RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
@@ -82,31 +81,12 @@ HRESULT CQivXml::SetCount(BSTR path, LONG count)
     // is made for a count that could never describe items.
     if (count < 0) return E_INVALIDARG;
     return qiv::CallNoThrow([&]() -> HRESULT {
-        if (!m_document) return E_FAIL;
-        const std::string name = qiv::ToWorkingString(path);
-
-        qiv::ComPtr<IXMLElement> root;
-        HRESULT status = m_document->get_root(root.Put());
-        if (FAILED(status)) return status;
-        if (!root) return E_FAIL;
-
-        // The array element is made here rather than by the lookup's create
-        // mode, so that a name the component refuses leaves no nameless
-        // element behind.
+        // A missing array element is appended to the root; one made here
+        // stays whatever happens afterwards.
         qiv::ComPtr<IXMLElement> array;
-        status = FindChildElement(root.Get(), name, array.Put(), false);
+        HRESULT status = FindChildElement(nullptr, qiv::ToWorkingString(path), array.Put(), true);
         if (FAILED(status)) return status;
-        if (!array) {
-            VARIANT nodeType = qiv::LongVariant(kElementNode);
-            status = m_document->createElement(nodeType, g_emptyVariant, array.Put());
-            if (FAILED(status)) return status;
-            if (!array) return E_FAIL;
-            qiv::Bstr tagName = qiv::ToBstr(name);
-            status = array->put_tagName(tagName.Get());
-            if (FAILED(status)) return status;
-            status = root->addChild(array.Get(), kAppend, kReserved);
-            if (FAILED(status)) return status;
-        }
+        if (!array) return E_FAIL;
 
         qiv::Bstr attributeName = qiv::ToBstr(kCountAttribute);
         LONG oldCount = 0;
