@@ -4,6 +4,7 @@
 #include <standin/diagnostics.h>
 
 #include "core_object_fixture.h"
+#include "support/temp_folder.h"
 
 namespace qiv::test {
 namespace {
@@ -120,19 +121,14 @@ TEST(LoadXml, NullAndEmptyTextAreTheComponentsParseFailure)
     EXPECT_TRUE(FAILED(object->LoadXml(MakeBstr("<DOCUMENT><A></DOCUMENT>").Get())));
 }
 
-// Every allocation that GetXml and LoadXml make, failed in turn: each run
-// answers success or a failure status, leaves the result alone on failure,
-// leaks nothing (the live-object check) and leaves the object usable.
-TEST(DocumentText, SurvivesEachFailedAllocation)
+// Every allocation that GetXml makes, failed in turn: each run answers
+// success or a failure status, leaves the result alone on failure and leaks
+// nothing (the live-object check).
+TEST(GetXml, SurvivesEachFailedAllocation)
 {
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
-    const std::string text = "<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>";
-    Bstr source = MakeBstr(text);
-    std::string expected = XmlOf(object.Get());
-    ASSERT_EQ(object->LoadXml(source.Get()), S_OK);
-    std::string loaded = XmlOf(object.Get());
-    ASSERT_EQ(object->Reset(), S_OK);
+    const std::string expected = XmlOf(object.Get());
 
     constexpr LONG kEnoughAllocations = 200;
     bool getSucceeded = false;
@@ -148,24 +144,76 @@ TEST(DocumentText, SurvivesEachFailedAllocation)
             SysFreeString(result);
         } else {
             EXPECT_EQ(result, untouched) << n;
-            EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == E_UNEXPECTED || hr == E_FAIL) << n << " " << std::hex << hr;
+            EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == E_UNEXPECTED) << n << " " << std::hex << hr;
         }
     }
     EXPECT_TRUE(getSucceeded);
-
-    bool loadSucceeded = false;
-    for (LONG n = 1; n < kEnoughAllocations && !loadSucceeded; ++n) {
-        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
-        HRESULT hr = object->LoadXml(source.Get());
-        StandinDisarmAllFaults();
-        loadSucceeded = SUCCEEDED(hr);
-        if (!loadSucceeded) {
-            EXPECT_EQ(object->Reset(), S_OK) << n;
-        }
-    }
-    EXPECT_TRUE(loadSucceeded);
-    EXPECT_EQ(XmlOf(object.Get()), loaded);
 }
+
+enum class Replacement { LoadXml, Reset, LoadFromFile };
+
+struct ReplacementCase {
+    const char* name;
+    Replacement call;
+};
+
+// Shown by name in test listings.
+void PrintTo(const ReplacementCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplacementWithoutMemoryTest : public ::testing::TestWithParam<ReplacementCase> {};
+
+// Every allocation of a call that replaces the document, failed in turn:
+// each answers E_OUTOFMEMORY until one has memory enough, which then gives
+// the document it was asked for.
+TEST_P(ReplacementWithoutMemoryTest, AnswersOutOfMemoryAtEveryAllocation)
+{
+    TempFolder folder;
+    const std::string text = "<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>";
+    Bstr source = MakeBstr(text);
+    Bstr file = MakeBstr(folder.File("source.xml"));
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    const std::string initial = XmlOf(object.Get());
+    ASSERT_EQ(object->LoadXml(source.Get()), S_OK);
+    const std::string loaded = XmlOf(object.Get());
+    ASSERT_EQ(object->SaveToFile(file.Get()), S_OK);
+
+    const Replacement call = GetParam().call;
+    auto replace = [&]() {
+        switch (call) {
+        case Replacement::LoadXml: return object->LoadXml(source.Get());
+        case Replacement::Reset: return object->Reset();
+        case Replacement::LoadFromFile: return object->LoadFromFile(file.Get());
+        }
+        return E_UNEXPECTED;
+    };
+    // Reset replaces the loaded document, the others the initial one.
+    auto prepare = [&]() { return call == Replacement::Reset ? object->LoadXml(source.Get()) : object->Reset(); };
+
+    constexpr LONG kEnoughAllocations = 200;
+    LONG n = 1;
+    for (; n < kEnoughAllocations; ++n) {
+        ASSERT_EQ(prepare(), S_OK) << n;
+        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
+        HRESULT hr = replace();
+        LONG injected = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION);
+        StandinDisarmAllFaults();
+        if (injected == 0) {
+            EXPECT_EQ(hr, S_OK);
+            break;
+        }
+        EXPECT_EQ(hr, E_OUTOFMEMORY) << n;
+    }
+    EXPECT_GT(n, 1);
+    EXPECT_LT(n, kEnoughAllocations);
+    EXPECT_EQ(XmlOf(object.Get()), call == Replacement::Reset ? initial : loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, ReplacementWithoutMemoryTest,
+                         ::testing::Values(ReplacementCase{"LoadXml", Replacement::LoadXml},
+                                           ReplacementCase{"Reset", Replacement::Reset},
+                                           ReplacementCase{"LoadFromFile", Replacement::LoadFromFile}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace qiv::test
