@@ -75,7 +75,13 @@ struct BlockCache {
     CacheState state;
 };
 
+// The stand-in library is loaded with the process, so its thread data can
+// sit in the static block that a thread reaches without a lookup call.
+#if defined(__GNUC__) && !defined(_WIN32)
+thread_local BlockCache t_cache __attribute__((tls_model("initial-exec")));
+#else
 thread_local BlockCache t_cache;
+#endif
 
 size_t ClassOf(size_t blockSize) { return blockSize / 8 - 1; }
 
