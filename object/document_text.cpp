@@ -151,9 +151,11 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadXml(BSTR xml)
     });
 }
 
+// Only the shaping of the text can raise; exhausted memory there is this
+// method's unexpected failure, not the caller's allocation problem.
 HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
+    return qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
         if (!xml) return E_POINTER;
 
         qiv::ComPtr<IPersistStreamInit> persist;
@@ -180,18 +182,12 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         hr = RootIsDocument(m_document.Get(), rootIsDocument);
         if (FAILED(hr)) return hr;
 
-        // Exhausted memory while shaping the text is this method's
-        // unexpected failure, not the caller's allocation problem.
-        try {
-            if (ascii) {
-                *xml = CutAsciiText(std::move(decoded), rootIsDocument).Detach();
-                return S_OK;
-            }
-            std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);
-            *xml = qiv::ToBstr(result).Detach();
-        } catch (...) {
-            return E_UNEXPECTED;
+        if (ascii) {
+            *xml = CutAsciiText(std::move(decoded), rootIsDocument).Detach();
+            return S_OK;
         }
+        std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);
+        *xml = qiv::ToBstr(result).Detach();
         return S_OK;
     });
 }
@@ -216,24 +212,20 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
     });
 }
 
+// Callers learn only that the file was not written (GetXml answers its own
+// failures); the previous file under the name is then untouched.
 HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
+    return qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
         qiv::Bstr text;
         IQivXml2* self = this;
         HRESULT hr = self->GetXml(text.Put());
         if (FAILED(hr)) return hr;
 
-        // Callers learn only that the file was not written; the previous
-        // file under the name is then untouched.
-        try {
-            std::string contents = qiv::ToWorkingString(text.Get());
-            std::string name = qiv::ToWorkingString(fileName);
-            text.Reset();
-            return qiv::ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
-        } catch (...) {
-            return E_UNEXPECTED;
-        }
+        std::string contents = qiv::ToWorkingString(text.Get());
+        std::string name = qiv::ToWorkingString(fileName);
+        text.Reset();
+        return qiv::ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
     });
 }
 

@@ -35,6 +35,19 @@ HRESULT CallNoThrow(Body&& body, HRESULT fallback = E_UNEXPECTED) noexcept
     }
 }
 
+// Runs body() and answers its status; any exception, exhausted memory
+// included, becomes `status`. For methods that answer one status for every
+// failure that their own work raises.
+template <class Body>
+HRESULT CallNoThrowAnswering(HRESULT status, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return status;
+    }
+}
+
 inline void ThrowIfFailed(HRESULT status)
 {
     if (FAILED(status)) throw HResultError(status);

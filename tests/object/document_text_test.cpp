@@ -121,33 +121,45 @@ TEST(LoadXml, NullAndEmptyTextAreTheComponentsParseFailure)
     EXPECT_TRUE(FAILED(object->LoadXml(MakeBstr("<DOCUMENT><A></DOCUMENT>").Get())));
 }
 
-// Every allocation that GetXml makes, failed in turn: each run answers
-// success or a failure status, leaves the result alone on failure and leaks
-// nothing (the live-object check).
+// Every allocation that GetXml makes, failed in turn, for text that is
+// ASCII and text that is not: each run answers success or a failure status,
+// leaves the result alone on failure and leaks nothing (the live-object
+// check). The component's and the stream's exhausted memory is theirs to
+// report; memory for the returned text is the method's own, unexpected.
 TEST(GetXml, SurvivesEachFailedAllocation)
 {
-    ComPtr<IQivXml2> object = MakeQivXml();
-    ASSERT_TRUE(object);
-    const std::string expected = XmlOf(object.Get());
+    for (const std::string& text :
+         {std::string("<DOCUMENT><NAME>cafe</NAME></DOCUMENT>"), std::string("<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>")}) {
+        ComPtr<IQivXml2> object = MakeQivXml();
+        ASSERT_TRUE(object);
+        ASSERT_EQ(object->LoadXml(MakeBstr(text).Get()), S_OK);
+        const std::string expected = XmlOf(object.Get());
 
-    constexpr LONG kEnoughAllocations = 200;
-    bool getSucceeded = false;
-    for (LONG n = 1; n < kEnoughAllocations && !getSucceeded; ++n) {
-        BSTR untouched = reinterpret_cast<BSTR>(0x1234);
-        BSTR result = untouched;
-        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
-        HRESULT hr = object->GetXml(&result);
-        StandinDisarmAllFaults();
-        if (SUCCEEDED(hr)) {
-            getSucceeded = true;
-            EXPECT_EQ(ToWorkingString(result), expected);
-            SysFreeString(result);
-        } else {
-            EXPECT_EQ(result, untouched) << n;
-            EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == E_UNEXPECTED) << n << " " << std::hex << hr;
+        constexpr LONG kEnoughAllocations = 200;
+        bool getSucceeded = false;
+        bool ownFailure = false;
+        for (LONG n = 1; n < kEnoughAllocations && !getSucceeded; ++n) {
+            BSTR untouched = reinterpret_cast<BSTR>(0x1234);
+            BSTR result = untouched;
+            StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
+            HRESULT hr = object->GetXml(&result);
+            StandinDisarmAllFaults();
+            if (SUCCEEDED(hr)) {
+                getSucceeded = true;
+                EXPECT_EQ(ToWorkingString(result), expected);
+                SysFreeString(result);
+            } else {
+                EXPECT_EQ(result, untouched) << n;
+                EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == E_UNEXPECTED) << n << " " << std::hex << hr;
+                ownFailure = ownFailure || hr == E_UNEXPECTED;
+            }
+        }
+        EXPECT_TRUE(getSucceeded) << text;
+        // Text beyond ASCII is converted into a string of its own.
+        if (text.find('\xE9') != std::string::npos) {
+            EXPECT_TRUE(ownFailure);
         }
     }
-    EXPECT_TRUE(getSucceeded);
 }
 
 enum class Replacement { LoadXml, Reset, LoadFromFile };
