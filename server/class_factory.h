@@ -3,6 +3,7 @@
 // between calls keeps the module loaded with LockServer.
 #pragma once
 
+#include <memory>
 #include <new>
 
 #include "object/module_state.h"
@@ -50,14 +51,17 @@ public:
         return qiv::CallNoThrow([&]() -> HRESULT {
             if (!ppvObject) return E_POINTER;
             *ppvObject = nullptr;
-            T* object = new (std::nothrow) T();
+            // Until the caller holds its reference, the object has count 0
+            // and is destroyed directly on failure; its destructor gives
+            // back its lock.
+            std::unique_ptr<T> object(new (std::nothrow) T());
             if (!object) return E_OUTOFMEMORY;
-            // A half-made object has count 0 and was never handed out, so it
-            // is destroyed directly; its destructor gives back its lock.
             HRESULT hr = object->Initialize();
-            if (SUCCEEDED(hr)) hr = object->QueryInterface(riid, ppvObject);
-            if (FAILED(hr)) delete object;
-            return hr;
+            if (FAILED(hr)) return hr;
+            hr = object->QueryInterface(riid, ppvObject);
+            if (FAILED(hr)) return hr;
+            object.release();  // owned by the caller's reference now
+            return S_OK;
         });
     }
 

@@ -1,6 +1,9 @@
 // The module's class-object and unloading exports.
 #include "server/module_exports.h"
 
+#include <memory>
+#include <new>
+
 #include "object/qiv_xml.h"
 #include "server/class_factory.h"
 
@@ -10,12 +13,14 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
 {
     return qiv::CallNoThrow([&]() -> HRESULT {
         if (!IsEqualCLSID(rclsid, CLSID_CQivXml)) return CLASS_E_CLASSNOTAVAILABLE;
-        CQivXmlFactory* factory = new (std::nothrow) CQivXmlFactory();
+        // Until it is handed out its count is 0: a failure discards it
+        // without Release.
+        std::unique_ptr<CQivXmlFactory> factory(new (std::nothrow) CQivXmlFactory());
         if (!factory) return E_OUTOFMEMORY;
         HRESULT hr = factory->QueryInterface(riid, ppv);
-        // Not handed out, count still 0: discarded without Release.
-        if (FAILED(hr)) delete factory;
-        return hr;
+        if (FAILED(hr)) return hr;
+        factory.release();  // owned by the caller's reference now
+        return S_OK;
     });
 }
 
