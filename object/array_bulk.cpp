@@ -18,10 +18,6 @@
 
 namespace {
 
-// The attribute that marks base64 text; a plain string write removes it so
-// that the scalar string getter does not decode what was written here.
-constexpr char kEncodedMarker[] = "ENCODED";
-
 // "%g" and "%d" as the C locale writes them, whatever the process locale:
 // to_chars in the general format with precision 6 is "%g" by definition.
 std::string FormatInteger(LONG value)
@@ -230,7 +226,6 @@ private:
 // text into an element.
 struct StringKind {
     static constexpr VARTYPE kElementType = VT_BSTR;
-    static constexpr bool kClearsEncodedMarker = true;
     static HRESULT Store(void* data, LONG index, const std::string& text)
     {
         static_cast<BSTR*>(data)[index] = qiv::ToBstr(text).Detach();
@@ -241,7 +236,6 @@ struct StringKind {
 template <VARTYPE ElementType, class Element, Element VARIANT::*Field>
 struct NumberKind {
     static constexpr VARTYPE kElementType = ElementType;
-    static constexpr bool kClearsEncodedMarker = false;
     static HRESULT Store(void* data, LONG index, const std::string& text)
     {
         qiv::Variant value = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
@@ -257,8 +251,11 @@ using LongKind = NumberKind<VT_I4, LONG, &VARIANT::lVal>;
 using FloatKind = NumberKind<VT_R4, FLOAT, &VARIANT::fltVal>;
 using DoubleKind = NumberKind<VT_R8, DOUBLE, &VARIANT::dblVal>;
 
+// With a marker name, each item written loses that attribute: the scalar
+// string getter would otherwise decode the plain text written here.
 template <class Kind>
-HRESULT SetArray(CQivXml& object, BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values)
+HRESULT SetArray(CQivXml& object, BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
+                 BSTR markerToRemove = nullptr)
 {
     // All sixteen bits: by-reference arrays and arrays of VARIANTs are refused.
     if (values.vt != (VT_ARRAY | Kind::kElementType)) return E_INVALIDARG;
@@ -267,12 +264,8 @@ HRESULT SetArray(CQivXml& object, BSTR path, LONG sourceOffset, LONG firstItem, 
         std::vector<std::string> list;
         HRESULT status = CQivXml::ArrayToStrings(sourceOffset, count, values, list);
         if (FAILED(status)) return status;
-        if constexpr (Kind::kClearsEncodedMarker) {
-            qiv::Bstr marker = qiv::ToBstr(kEncodedMarker);
-            return WriteRun(object, path, firstItem, count, list, marker.Get());
-        } else {
-            return object.WriteValueRange(path, firstItem, count, list);
-        }
+        if (markerToRemove) return WriteRun(object, path, firstItem, count, list, markerToRemove);
+        return object.WriteValueRange(path, firstItem, count, list);
     });
 }
 
@@ -383,7 +376,7 @@ HRESULT CQivXml::ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vect
 
 HRESULT CQivXml::SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
 {
-    return SetArray<StringKind>(*this, path, sourceOffset, firstItem, count, values);
+    return SetArray<StringKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
 }
 
 HRESULT CQivXml::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
