@@ -146,8 +146,8 @@ TEST(GetXml, SurvivesEachFailedAllocation)
             StandinDisarmAllFaults();
             if (SUCCEEDED(hr)) {
                 getSucceeded = true;
-                EXPECT_EQ(ToWorkingString(result), expected);
-                SysFreeString(result);
+                Bstr xml = Bstr::Attach(result);
+                EXPECT_EQ(ToWorkingString(xml.Get()), expected);
             } else {
                 EXPECT_EQ(result, untouched) << n;
                 EXPECT_TRUE(hr == E_OUTOFMEMORY || hr == E_UNEXPECTED) << n << " " << std::hex << hr;

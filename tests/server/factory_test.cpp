@@ -165,13 +165,15 @@ TEST(CreateInstance, FailedCreationDestroysTheObjectBeforeAnswering)
             HRESULT hr = factory->CreateInstance(nullptr, IID_IQivXml2, &result);
             LONG injected = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION);
             StandinDisarmAllFaults();
+            ASSERT_NE(result, kUntouched) << n;
+            ComPtr<IUnknown> created = ComPtr<IUnknown>::Attach(static_cast<IUnknown*>(result));
             if (SUCCEEDED(hr)) {
-                ASSERT_NE(result, nullptr);
-                static_cast<IUnknown*>(result)->Release();
+                EXPECT_TRUE(created) << n;
             } else {
                 EXPECT_EQ(hr, E_OUTOFMEMORY) << n;
-                EXPECT_EQ(result, nullptr) << n;
+                EXPECT_FALSE(created) << n;
             }
+            created.Reset();
             EXPECT_EQ(g_lockCount, locksBefore) << n;
             if (injected == 0) break;
         }
