@@ -7,8 +7,8 @@
 #include <standin/automation_api.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "automation/dispatch_call.h"
 #include "automation/type_info_descs.h"
@@ -16,9 +16,39 @@
 namespace standin::typelib {
 namespace {
 
+// A few entries in place, more on the heap: a call's parameters fit in
+// place, so a late-bound call allocates nothing of its own.
+template <class T>
+class FrameArray {
+public:
+    explicit FrameArray(size_t count) : m_size(count)
+    {
+        if (count > kInPlace) {
+            m_heap.reset(new T[count]());
+            m_data = m_heap.get();
+        }
+    }
+    FrameArray(const FrameArray&) = delete;
+    FrameArray& operator=(const FrameArray&) = delete;
+
+    T& operator[](size_t i) noexcept { return m_data[i]; }
+    const T& operator[](size_t i) const noexcept { return m_data[i]; }
+    T* Data() noexcept { return m_data; }
+    size_t Size() const noexcept { return m_size; }
+
+private:
+    static constexpr size_t kInPlace = 8;
+
+    T m_inPlace[kInPlace] = {};
+    std::unique_ptr<T[]> m_heap;
+    T* m_data = m_inPlace;
+    size_t m_size;
+};
+
 // One parameter's value on its way into the call.
 struct ArgSlot {
-    VARIANT value{};              // owned: a coerced copy, or room for an [out] value
+    VARIANT value{};              // a coerced copy, or room for an [out] value
+    bool borrowed = false;        // value is the caller's argument itself, which the caller owns
     void* pointer = nullptr;      // what a pointer parameter receives
     VARIANT* writeBack = nullptr; // VT_BYREF|VT_VARIANT that takes `value` after success
     LCID lcid = 0;
@@ -32,13 +62,15 @@ public:
     ArgFrame& operator=(const ArgFrame&) = delete;
     ~ArgFrame()
     {
-        for (ArgSlot& slot : m_slots) VariantClear(&slot.value);
+        for (size_t i = 0; i < m_slots.Size(); ++i) {
+            if (!m_slots[i].borrowed) VariantClear(&m_slots[i].value);
+        }
     }
     ArgSlot& operator[](size_t i) noexcept { return m_slots[i]; }
-    size_t Size() const noexcept { return m_slots.size(); }
+    size_t Size() const noexcept { return m_slots.Size(); }
 
 private:
-    std::vector<ArgSlot> m_slots;
+    FrameArray<ArgSlot> m_slots;
 };
 
 // A failed coercion is a type mismatch unless it says more.
@@ -158,12 +190,29 @@ HRESULT CoerceValue(const VARIANT& arg, VARTYPE vt, VARIANT& out) noexcept
     return S_OK;
 }
 
+// A by-value argument that already has the parameter's type, or any value
+// for a VARIANT parameter, goes to the method as the caller's own bits, as
+// the platform passes it: an [in] value stays the caller's, so the copy a
+// coercion would make (of a whole string or array) buys nothing. A variant
+// by reference is still passed as a copy of the variant it points at.
+bool PassesAsItStands(const VARIANT& arg, VARTYPE vt) noexcept
+{
+    if (arg.vt & VT_BYREF) return false;
+    return vt == VT_VARIANT || arg.vt == vt;
+}
+
 // Prepares slot for a caller parameter given by `arg`.
 HRESULT BindArgument(const TypeChain& type, USHORT flags, VARIANT& arg, ArgSlot& slot) noexcept
 {
     if (type[0].vt != VT_PTR) {
         const VARTYPE vt = CarriedType(type, 0);
         if (vt == VT_EMPTY) return DISP_E_BADVARTYPE;
+        if (PassesAsItStands(arg, vt)) {
+            slot.value = arg;
+            slot.borrowed = true;
+            slot.passed = ValueAddress(slot.value, vt);
+            return S_OK;
+        }
         const HRESULT hr = CoerceValue(arg, vt, slot.value);
         slot.passed = ValueAddress(slot.value, vt);
         return hr;
@@ -218,6 +267,11 @@ HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
     }
     const USHORT inOnly = USHORT((param.flags | PARAMFLAG_FIN) & ~PARAMFLAG_FOUT);
     const HRESULT hr = BindArgument(param.callType, inOnly, stand, slot);
+    if (slot.borrowed) {
+        // The stand-in value is the frame's own: it goes with the frame.
+        slot.borrowed = false;
+        return hr;
+    }
     VariantClear(&stand);
     return hr;
 }
@@ -233,27 +287,28 @@ HRESULT BindRetval(const ParamModel& param, ArgSlot& slot) noexcept
 }
 
 // Which rgvarg entry supplies each parameter of func (-1: none).
-HRESULT MapArguments(const FuncModel& func, const DISPPARAMS& params, std::vector<int>& source, UINT* argErr)
+HRESULT MapArguments(const FuncModel& func, const DISPPARAMS& params, FrameArray<int>& source, UINT* argErr)
 {
-    std::vector<size_t> caller;
+    FrameArray<size_t> caller(func.params.size());
+    size_t callerCount = 0;
     for (size_t i = 0; i < func.params.size(); ++i) {
-        if (IsCallerParam(func.params[i])) caller.push_back(i);
+        if (IsCallerParam(func.params[i])) caller[callerCount++] = i;
+        source[i] = -1;
     }
-    source.assign(func.params.size(), -1);
     const UINT positional = params.cArgs - params.cNamedArgs;
-    if (positional > caller.size()) return DISP_E_BADPARAMCOUNT;
+    if (positional > callerCount) return DISP_E_BADPARAMCOUNT;
     for (UINT p = 0; p < positional; ++p) source[caller[p]] = int(params.cArgs - 1 - p);
 
     const bool put = (func.invokeKind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0;
     for (UINT n = 0; n < params.cNamedArgs; ++n) {
         const DISPID id = params.rgdispidNamedArgs[n];
-        size_t index = caller.size();
-        if (id == DISPID_PROPERTYPUT && put && !caller.empty()) {
-            index = caller.size() - 1;
-        } else if (id >= 0 && size_t(id) < caller.size()) {
+        size_t index = callerCount;
+        if (id == DISPID_PROPERTYPUT && put && callerCount > 0) {
+            index = callerCount - 1;
+        } else if (id >= 0 && size_t(id) < callerCount) {
             index = size_t(id);
         }
-        if (index == caller.size() || source[caller[index]] >= 0) {
+        if (index == callerCount || source[caller[index]] >= 0) {
             if (argErr) *argErr = n;
             return DISP_E_PARAMNOTFOUND;
         }
@@ -272,7 +327,7 @@ void StoreResult(VARIANT& from, VARIANT* result) noexcept
 HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, DISPPARAMS& params,
                VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
 {
-    std::vector<int> source;
+    FrameArray<int> source(func.params.size());
     HRESULT hr = MapArguments(func, params, source, argErr);
     if (FAILED(hr)) return hr;
 
@@ -298,10 +353,10 @@ HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, D
         if (FAILED(hr)) return hr;
     }
 
-    std::vector<void*> values(func.params.size() + 1);
+    FrameArray<void*> values(func.params.size() + 1);
     for (size_t i = 0; i < func.params.size(); ++i) values[i + 1] = frame[i].passed;
     alignas(16) unsigned char returned[kReturnBufferSize] = {};
-    CallMethod(func, instance, values.data(), returned);
+    CallMethod(func, instance, values.Data(), returned);
 
     const VARTYPE returnVt = func.returnType.empty() ? VARTYPE(VT_VOID) : func.returnType[0].vt;
     if (returnVt == VT_HRESULT) {
