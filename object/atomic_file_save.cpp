@@ -122,11 +122,26 @@ bool WriteTempFile(HANDLE handle, std::string_view data)
     return file.Close();
 }
 
-bool MoveOverTarget(TargetState state, const std::string& tempName, const std::string& finalName)
+enum class MoveResult { Moved, TargetKept, TargetLost };
+
+MoveResult MoveTempTo(const std::string& tempName, const std::string& finalName)
 {
-    if (state == TargetState::Exists)
-        return ReplaceFileA(finalName.c_str(), tempName.c_str(), nullptr, kNoReplaceFlags, nullptr, nullptr) != FALSE;
-    return MoveFileExA(tempName.c_str(), finalName.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExA(tempName.c_str(), finalName.c_str(), MOVEFILE_REPLACE_EXISTING) ? MoveResult::Moved
+                                                                                        : MoveResult::TargetKept;
+}
+
+MoveResult MoveOverTarget(TargetState state, const std::string& tempName, const std::string& finalName)
+{
+    if (state == TargetState::Missing) return MoveTempTo(tempName, finalName);
+    if (ReplaceFileA(finalName.c_str(), tempName.c_str(), nullptr, kNoReplaceFlags, nullptr, nullptr))
+        return MoveResult::Moved;
+    // Without a backup name, a replacement that could not be renamed can
+    // leave the replaced file already gone from its name. The new text is
+    // then the only copy of the document there: it is moved into place, or
+    // kept where it is.
+    if (GetFileAttributesA(finalName.c_str()) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND)
+        return MoveResult::TargetKept;
+    return MoveTempTo(tempName, finalName) == MoveResult::Moved ? MoveResult::Moved : MoveResult::TargetLost;
 }
 
 }  // namespace
@@ -143,9 +158,13 @@ bool ReplaceFileContents(const std::string& fileName, std::string_view data)
     HANDLE temp = CreateTempFileBeside(finalName, tempName);
     if (temp == INVALID_HANDLE_VALUE) return false;
 
-    if (WriteTempFile(temp, data) && MoveOverTarget(state, tempName, finalName)) return true;
-    DeleteFileA(tempName.c_str());
-    return false;
+    if (!WriteTempFile(temp, data)) {
+        DeleteFileA(tempName.c_str());
+        return false;
+    }
+    MoveResult moved = MoveOverTarget(state, tempName, finalName);
+    if (moved == MoveResult::TargetKept) DeleteFileA(tempName.c_str());
+    return moved == MoveResult::Moved;
 }
 
 }  // namespace qiv

@@ -11,7 +11,10 @@ namespace qiv {
 // target. An existing target keeps its attributes (permission bits), and a
 // target reached through a symbolic link is replaced at the link's final
 // destination, so the link stays. On failure the target is as it was and no
-// temporary file is left. Throws std::bad_alloc when memory runs out.
+// temporary file is left, except where the platform lost the target while
+// replacing it and the new file could not take its place: that file, the
+// only copy left, stays beside the target. Throws std::bad_alloc when
+// memory runs out.
 bool ReplaceFileContents(const std::string& fileName, std::string_view data);
 
 }  // namespace qiv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core_object_fixture.h"
+#include "replace_file_double.h"
 #include "support/temp_folder.h"
 
 namespace qiv::test {
@@ -157,6 +158,40 @@ INSTANTIATE_TEST_SUITE_P(FaultPoints, FailedSaveTest,
                                            FaultCase{"Flush", STANDIN_FAULT_FILE_WRITE, 2},
                                            FaultCase{"Rename", STANDIN_FAULT_FILE_RENAME, 1}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Replacing can lose the previous file on the platform before it fails; the
+// new text is then the only copy of the document and must not be deleted.
+TEST(SaveToFile, WhenReplacingLosesThePreviousFileTheNewTextTakesItsPlace)
+{
+    TempFolder folder;
+    std::string path = folder.File("lost.xml");
+    WriteWholeFile(path, kPreviousContent);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    LoseTheReplacedFileOnce();
+    EXPECT_EQ(object->SaveToFile(MakeBstr(path).Get()), S_OK);
+    EXPECT_EQ(ReadWholeFile(path), XmlOf(object.Get()));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"lost.xml"});
+}
+
+TEST(SaveToFile, WhenTheNewTextCannotTakeTheLostFilesPlaceItStaysBesideIt)
+{
+    TempFolder folder;
+    std::string path = folder.File("lost.xml");
+    WriteWholeFile(path, kPreviousContent);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    LoseTheReplacedFileOnce();
+    StandinArmFault(STANDIN_FAULT_FILE_RENAME, 1, TRUE);
+    HRESULT hr = object->SaveToFile(MakeBstr(path).Get());
+    StandinDisarmAllFaults();
+    EXPECT_EQ(hr, E_UNEXPECTED);
+    std::vector<std::string> entries = FolderEntries(folder.Path());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(folder.File(entries[0])), XmlOf(object.Get()));
+}
 
 TEST(SaveToFile, KeepsTheTargetsPermissionBits)
 {
