@@ -56,7 +56,9 @@ std::vector<Attribute>::iterator FindAttribute(std::vector<Attribute>& attribute
 Node* Node::Create(NodeType type) noexcept
 {
     if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
-    return new (std::nothrow) Node(type);
+    Node* node = new (std::nothrow) Node(type);
+    if (node) CountModuleObject(STANDIN_OBJECT_XML_NODE, 1);
+    return node;
 }
 
 Node* Node::Create(NodeType type, NodeArena& arena) noexcept
@@ -72,15 +74,9 @@ Node* Node::Create(NodeType type, NodeArena& arena) noexcept
 
 NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kNodesPerPage); }
 
-void Node::Free(Node* node) noexcept
+void Node::CountArenaNodes(const NodeArena& arena) noexcept
 {
-    NodePage* page = node->m_page;
-    if (!page) {
-        delete node;
-        return;
-    }
-    node->~Node();
-    page->Release();
+    if (arena.Allocated() > 0) CountModuleObject(STANDIN_OBJECT_XML_NODE, static_cast<LONG>(arena.Allocated()));
 }
 
 Ref<Node> Node::FromInterface(IUnknown* object) noexcept
@@ -101,6 +97,10 @@ void Node::DestroyUnreferenced(Node* node) noexcept
 {
     node->m_parent = nullptr;
     Node* pending = node;
+    // Nodes of one page mostly die in a row: their slots go back together.
+    NodePage* page = nullptr;
+    size_t pageSlots = 0;
+    LONG destroyed = 0;
     while (pending) {
         Node* dying = pending;
         pending = dying->m_parent;
@@ -112,8 +112,22 @@ void Node::DestroyUnreferenced(Node* node) noexcept
             }
         }
         dying->m_children.Clear();
-        Free(dying);
+        NodePage* home = dying->m_page;
+        if (!home) {
+            delete dying;
+        } else {
+            dying->~Node();
+            if (home != page) {
+                if (page) page->Release(pageSlots);
+                page = home;
+                pageSlots = 0;
+            }
+            ++pageSlots;
+        }
+        ++destroyed;
     }
+    if (page) page->Release(pageSlots);
+    CountModuleObject(STANDIN_OBJECT_XML_NODE, -destroyed);
 }
 
 HRESULT STDMETHODCALLTYPE Node::QueryInterface(REFIID riid, void** ppv)

@@ -31,8 +31,11 @@ struct Attribute {
     CompactString value;
 };
 
-class Node final : public NoTypeInfoDispatch<IXMLElement>,
-                  private LiveObject<STANDIN_OBJECT_XML_NODE> {
+// Nodes are counted as live objects in bulk rather than one by one, since a
+// load makes and drops them by the hundred thousand: a node made alone
+// counts when it is made, the nodes of an arena when their parse is done
+// (CountArenaNodes), and every node when the walk that destroys it ends.
+class Node final : public NoTypeInfoDispatch<IXMLElement> {
 public:
     // A new parentless node with one reference, owned by the caller; null
     // when memory runs out.
@@ -41,6 +44,8 @@ public:
     static Node* Create(NodeType type, NodeArena& arena) noexcept;
     // An arena for nodes.
     static NodeArena MakeArena() noexcept;
+    // Counts the nodes an arena gave out as live; once, when it is done.
+    static void CountArenaNodes(const NodeArena& arena) noexcept;
 
     // The node behind an interface of one of this component's nodes, with a
     // reference of its own; null for any other object.
@@ -123,7 +128,6 @@ private:
     // Destroys a node whose last reference went, and every descendant that
     // only the tree held, without recursion.
     static void DestroyUnreferenced(Node* node) noexcept;
-    static void Free(Node* node) noexcept;
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;

@@ -13,30 +13,35 @@ constexpr size_t kHeaderSize = (sizeof(NodePage) + alignof(std::max_align_t) - 1
 
 unsigned char* NodePage::Slots() noexcept { return reinterpret_cast<unsigned char*>(this) + kHeaderSize; }
 
-void NodePage::Release() noexcept
+void NodePage::Release(size_t slots) noexcept
 {
-    if (m_live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (m_live.fetch_sub(slots, std::memory_order_acq_rel) == slots) {
         this->~NodePage();
         ::operator delete(static_cast<void*>(this));
     }
 }
 
-NodeArena::~NodeArena()
+void NodeArena::LeavePage() noexcept
 {
-    if (m_page) m_page->Release();
+    if (!m_page) return;
+    // The slots never given out, and the arena's own count.
+    m_page->Release(m_slotsPerPage - m_used + 1);
+    m_page = nullptr;
 }
+
+NodeArena::~NodeArena() { LeavePage(); }
 
 void* NodeArena::Allocate(NodePage*& page) noexcept
 {
     if (!m_page || m_used == m_slotsPerPage) {
         void* memory = ::operator new(kHeaderSize + m_slotSize * m_slotsPerPage, std::nothrow);
         if (!memory) return nullptr;
-        if (m_page) m_page->Release();
-        m_page = new (memory) NodePage();
+        LeavePage();
+        m_page = new (memory) NodePage(m_slotsPerPage);
         m_used = 0;
     }
-    m_page->m_live.fetch_add(1, std::memory_order_relaxed);
     page = m_page;
+    ++m_allocated;
     return m_page->Slots() + m_slotSize * m_used++;
 }
 

@@ -12,15 +12,19 @@ namespace standin::xml {
 
 class NodePage {
 public:
-    // Gives back one slot; the page goes with its last slot.
-    void Release() noexcept;
+    // Gives back slots; the page goes with its last one.
+    void Release(size_t slots = 1) noexcept;
 
 private:
     friend class NodeArena;
-    NodePage() noexcept : m_live(1) {}
+    // While the arena fills the page, every slot counts as in use, given
+    // out or not, plus one for the arena: taking a slot then costs no
+    // atomic operation. The arena gives back the slots it did not give out
+    // when it moves on.
+    explicit NodePage(size_t slots) noexcept : m_live(slots + 1) {}
     unsigned char* Slots() noexcept;
 
-    std::atomic<size_t> m_live;  // slots in use, plus one while the arena still fills the page
+    std::atomic<size_t> m_live;
 };
 
 class NodeArena {
@@ -33,12 +37,17 @@ public:
     // Raw memory for one node and the page it belongs to; null when memory
     // runs out.
     void* Allocate(NodePage*& page) noexcept;
+    // Slots given out so far.
+    size_t Allocated() const noexcept { return m_allocated; }
 
 private:
+    void LeavePage() noexcept;
+
     size_t m_slotSize;
     size_t m_slotsPerPage;
     NodePage* m_page = nullptr;
     size_t m_used = 0;
+    size_t m_allocated = 0;
 };
 
 }  // namespace standin::xml

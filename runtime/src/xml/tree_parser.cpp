@@ -2,6 +2,10 @@
 
 #include <expat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -66,11 +70,19 @@ bool EqualNoCase(const std::string& a, const char* b)
     return true;
 }
 
+// The whole document passes through here: sixteen bytes at a time with
+// SSE2, which every x86-64 processor has.
 bool IsAsciiOnly(const char* data, size_t size)
 {
-    unsigned char any = 0;
-    for (size_t i = 0; i < size; ++i) any |= static_cast<unsigned char>(data[i]);
-    return any < 0x80;
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (; size - i >= 16; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+    if (_mm_movemask_epi8(any) != 0) return false;
+#endif
+    unsigned char rest = 0;
+    for (; i < size; ++i) rest |= static_cast<unsigned char>(data[i]);
+    return rest < 0x80;
 }
 
 // Encodings that read ASCII bytes as ASCII: for text without a byte above
@@ -101,6 +113,7 @@ public:
     ~TreeBuilder()
     {
         for (Node* node : m_pending) node->Release();
+        Node::CountArenaNodes(m_arena);
     }
     TreeBuilder(const TreeBuilder&) = delete;
     TreeBuilder& operator=(const TreeBuilder&) = delete;
