@@ -64,10 +64,25 @@ private:
 
 // ASCII characters that go out as they stand in text, attribute values and
 // markup alike: printable, and none that a reference must replace.
-constexpr bool IsPlainAscii(OLECHAR ch) noexcept
+constexpr bool IsPlainAsciiChar(unsigned ch) noexcept
 {
     return ch >= 0x20 && ch < 0x7F && ch != '&' && ch != '<' && ch != '>' && ch != '"';
 }
+
+struct PlainTable {
+    bool plain[128];
+};
+
+constexpr PlainTable MakePlainTable() noexcept
+{
+    PlainTable table{};
+    for (unsigned ch = 0; ch < 128; ++ch) table.plain[ch] = IsPlainAsciiChar(ch);
+    return table;
+}
+
+constexpr PlainTable kPlain = MakePlainTable();
+
+inline bool IsPlainAscii(OLECHAR ch) noexcept { return ch < 128 && kPlain.plain[ch]; }
 
 class Writer {
 public:
