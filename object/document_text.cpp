@@ -57,23 +57,31 @@ std::string CutAfterRootEndTag(const std::string& text, bool rootIsDocument)
     return text.substr(0, position + kRootEndTagLength) + kXmlTrailer;
 }
 
-// Widens ASCII bytes unit for unit, as every ANSI code page decodes them;
-// false at the first other byte.
-bool WidenAscii(const char* bytes, int count, OLECHAR* text) noexcept
+// What a block of narrow text holds, as far as decoding it goes.
+enum class BlockText { Ascii, AsciiWithNul, Other };
+
+// Widens the bytes unit for unit, as every ANSI code page decodes ASCII,
+// and tells whether they were ASCII, and whether a NUL was among them.
+BlockText WidenAscii(const char* bytes, int count, OLECHAR* text) noexcept
 {
-    unsigned char any = 0;
-    for (int i = 0; i < count; ++i) any |= static_cast<unsigned char>(bytes[i]);
-    if (any >= 0x80) return false;
-    for (int i = 0; i < count; ++i) text[i] = static_cast<unsigned char>(bytes[i]);
-    return true;
+    unsigned high = 0;
+    unsigned nul = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned byte = static_cast<unsigned char>(bytes[i]);
+        high |= byte;
+        nul |= byte == 0;
+        text[i] = static_cast<OLECHAR>(byte);
+    }
+    if (high >= 0x80) return BlockText::Other;
+    return nul ? BlockText::AsciiWithNul : BlockText::Ascii;
 }
 
 // Decodes a global memory block of narrow text into a new BSTR: E_OUTOFMEMORY
 // when the buffer cannot be had, E_FAIL when the decoding produces nothing.
-// ascii tells whether the block held only ASCII bytes.
-HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, bool& ascii) noexcept
+// kind tells whether the block held only ASCII bytes, NULs among them.
+HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, BlockText& kind) noexcept
 {
-    ascii = false;
+    kind = BlockText::Other;
     if (size > static_cast<SIZE_T>(INT_MAX - 1)) return E_OUTOFMEMORY;
     int byteCount = static_cast<int>(size);
     qiv::Bstr buffer = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(byteCount)));
@@ -82,9 +90,10 @@ HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, bool& ascii)
     int produced = 0;
     if (byteCount > 0) {
         if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-            ascii = WidenAscii(bytes, byteCount, buffer.Get());
-            produced = ascii ? byteCount
-                             : MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
+            kind = WidenAscii(bytes, byteCount, buffer.Get());
+            produced = kind != BlockText::Other
+                           ? byteCount
+                           : MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
             GlobalUnlock(block);
         }
     }
@@ -102,11 +111,11 @@ HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, bool& ascii)
 // root's end tag is followed by exactly two characters, as in the text the
 // component saves, the result is the decoded text itself with the trailer
 // written over them. Throws std::bad_alloc.
-qiv::Bstr CutAsciiText(qiv::Bstr decoded, bool rootIsDocument)
+qiv::Bstr CutAsciiText(qiv::Bstr decoded, bool hasNul, bool rootIsDocument)
 {
     const TextView whole(decoded.Get(), decoded.Length());
     // The working string ends at the first NUL.
-    const TextView text = whole.substr(0, whole.find(OLECHAR(0)));
+    const TextView text = hasNul ? whole.substr(0, whole.find(OLECHAR(0))) : whole;
     const size_t position = rootIsDocument ? text.rfind(kWideRootEndTag) : TextView::npos;
     if (position == TextView::npos) {
         if (text.size() == whole.size()) return decoded;
@@ -174,16 +183,16 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         if (FAILED(hr)) return hr;
 
         qiv::Bstr decoded;
-        bool ascii = false;
-        hr = DecodeBlock(block, GlobalSize(block), decoded, ascii);
+        BlockText kind = BlockText::Other;
+        hr = DecodeBlock(block, GlobalSize(block), decoded, kind);
         if (FAILED(hr)) return hr;
 
         bool rootIsDocument = false;
         hr = RootIsDocument(m_document.Get(), rootIsDocument);
         if (FAILED(hr)) return hr;
 
-        if (ascii) {
-            *xml = CutAsciiText(std::move(decoded), rootIsDocument).Detach();
+        if (kind != BlockText::Other) {
+            *xml = CutAsciiText(std::move(decoded), kind == BlockText::AsciiWithNul, rootIsDocument).Detach();
             return S_OK;
         }
         std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);

@@ -3,6 +3,10 @@
 #include <climits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qiv {
 namespace {
 
@@ -11,24 +15,26 @@ constexpr char16_t kFirstNonAscii = 0x80;
 // Every ANSI code page maps the ASCII characters to the same single bytes and
 // back, so ASCII text converts unit for unit without asking the platform.
 // Copies the leading run of ASCII units other than NUL into `narrow`, which
-// has room for `total` bytes, and answers its length.
+// has room for `total` bytes, and answers its length. Documents pass through
+// here whole, so sixteen units at a time go through SSE2, which every x86-64
+// processor has.
 constexpr size_t kChunk = 16;
 
 size_t NarrowAsciiPrefix(const OLECHAR* text, size_t total, char* narrow) noexcept
 {
     size_t i = 0;
-    // Whole chunks first, in a form the compiler turns into vector code.
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
     for (; total - i >= kChunk; i += kChunk) {
-        unsigned high = 0;
-        unsigned zero = 0;
-        for (size_t k = 0; k < kChunk; ++k) {
-            const unsigned unit = text[i + k];
-            high |= unit;
-            zero |= unit == 0;
-        }
-        if ((high & ~0x7Fu) != 0 || zero != 0) break;
-        for (size_t k = 0; k < kChunk; ++k) narrow[i + k] = static_cast<char>(text[i + k]);
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        const __m128i nonAscii = _mm_and_si128(_mm_or_si128(first, second), high);
+        const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, zero)) != 0xFFFF || _mm_movemask_epi8(nul) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(first, second));
     }
+#endif
     for (; i < total; ++i) {
         const char16_t unit = text[i];
         if (unit == 0 || unit >= kFirstNonAscii) break;
@@ -42,6 +48,21 @@ bool IsAscii(std::string_view text)
     unsigned char any = 0;
     for (char c : text) any |= static_cast<unsigned char>(c);
     return any < kFirstNonAscii;
+}
+
+// Widens ASCII bytes unit for unit.
+void WidenAscii(const char* text, size_t length, OLECHAR* wide) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; length - i >= kChunk; i += kChunk) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
 }
 
 }  // namespace
@@ -79,8 +100,7 @@ Bstr ToBstr(std::string_view text)
     if (IsAscii(text)) {
         Bstr ascii = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
         if (ascii.IsNull()) throw std::bad_alloc();
-        OLECHAR* wide = ascii.Get();
-        for (int i = 0; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+        WidenAscii(text.data(), static_cast<size_t>(length), ascii.Get());
         return ascii;
     }
     int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
