@@ -45,7 +45,7 @@ bool IsInstructionData(XmlStringView text)
            (text.empty() || !IsXmlWhitespace(text.front()));
 }
 
-std::vector<Attribute>::iterator FindAttribute(std::vector<Attribute>& attributes, XmlStringView name)
+Attribute* FindAttribute(AttributeList& attributes, XmlStringView name)
 {
     return std::find_if(attributes.begin(), attributes.end(),
                         [&](const Attribute& attribute) { return attribute.name.View() == name; });

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "xml/attribute_list.h"
 #include "xml/child_list.h"
 #include "xml/com_support.h"
 #include "xml/compact_string.h"
@@ -26,10 +27,6 @@ enum class NodeType : uint8_t {
     ProcessingInstruction = XMLELEMTYPE_PI,
 };
 
-struct Attribute {
-    CompactString name;
-    CompactString value;
-};
 
 // Nodes are counted as live objects in bulk rather than one by one, since a
 // load makes and drops them by the hundred thousand: a node made alone
@@ -105,8 +102,8 @@ public:
     // A text node's text, a comment's text, a processing instruction's data.
     XmlStringView Text() const noexcept { return m_text; }
     void SetText(XmlStringView text) { m_text.Assign(text); }
-    const std::vector<Attribute>& Attributes() const noexcept { return m_attributes; }
-    std::vector<Attribute>& MutableAttributes() noexcept { return m_attributes; }
+    const AttributeList& Attributes() const noexcept { return m_attributes; }
+    AttributeList& MutableAttributes() noexcept { return m_attributes; }
     const ChildList& Children() const noexcept { return m_children; }
     Node* Parent() const noexcept { return m_parent; }
 
@@ -142,7 +139,7 @@ private:
     Node* m_parent = nullptr;
     CompactString m_name;
     CompactString m_text;
-    std::vector<Attribute> m_attributes;
+    AttributeList m_attributes;
     ChildList m_children;  // one reference each
 };
 

@@ -245,7 +245,7 @@ private:
         size_t count = 0;
         while (attributes[2 * count]) ++count;
         if (count) {
-            std::vector<Attribute>& list = node->MutableAttributes();
+            AttributeList& list = node->MutableAttributes();
             list.reserve(count);
             for (size_t i = 0; i < count; ++i) {
                 XmlStringView attributeName = Convert(attributes[2 * i]);
