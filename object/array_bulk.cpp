@@ -251,11 +251,11 @@ using LongKind = NumberKind<VT_I4, LONG, &VARIANT::lVal>;
 using FloatKind = NumberKind<VT_R4, FLOAT, &VARIANT::fltVal>;
 using DoubleKind = NumberKind<VT_R8, DOUBLE, &VARIANT::dblVal>;
 
-// With a marker name, each item written loses that attribute: the scalar
-// string getter would otherwise decode the plain text written here.
+// Each item written loses the encoded marker: the scalar string getter would
+// otherwise decode the plain text written here, numbers included.
 template <class Kind>
 HRESULT SetArray(CQivXml& object, BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                 BSTR markerToRemove = nullptr)
+                 BSTR markerToRemove)
 {
     // All sixteen bits: by-reference arrays and arrays of VARIANTs are refused.
     if (values.vt != (VT_ARRAY | Kind::kElementType)) return E_INVALIDARG;
@@ -386,7 +386,7 @@ HRESULT CQivXml::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* 
 
 HRESULT CQivXml::SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
 {
-    return SetArray<ShortKind>(*this, path, sourceOffset, firstItem, count, values);
+    return SetArray<ShortKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
 }
 
 HRESULT CQivXml::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
@@ -396,7 +396,7 @@ HRESULT CQivXml::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* v
 
 HRESULT CQivXml::SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
 {
-    return SetArray<LongKind>(*this, path, sourceOffset, firstItem, count, values);
+    return SetArray<LongKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
 }
 
 HRESULT CQivXml::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
@@ -406,7 +406,7 @@ HRESULT CQivXml::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* va
 
 HRESULT CQivXml::SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
 {
-    return SetArray<FloatKind>(*this, path, sourceOffset, firstItem, count, values);
+    return SetArray<FloatKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
 }
 
 HRESULT CQivXml::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
@@ -416,7 +416,7 @@ HRESULT CQivXml::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* v
 
 HRESULT CQivXml::SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
 {
-    return SetArray<DoubleKind>(*this, path, sourceOffset, firstItem, count, values);
+    return SetArray<DoubleKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
 }
 
 HRESULT CQivXml::GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)

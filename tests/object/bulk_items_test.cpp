@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"7", "8", ""},
                          "<L COUNT=\"3\"><VALUE0>7</VALUE0><VALUE1>8</VALUE1><VALUE2>3<X></X></VALUE2></L>"}));
 
-TEST_F(BulkItemsTest, StringSetterClearsTheEncodedMarkerOfItemsItWrites)
+TEST_F(BulkItemsTest, SettersClearTheEncodedMarkerOfItemsTheyWrite)
 {
     Load("<L COUNT=\"2\"><VALUE0 ENCODED=\"YES\">YQli</VALUE0><VALUE1 ENCODED=\"YES\">AQ==</VALUE1></L>");
 
@@ -159,9 +159,11 @@ TEST_F(BulkItemsTest, StringSetterClearsTheEncodedMarkerOfItemsItWrites)
     EXPECT_TRUE(SUCCEEDED(Object()->GetString(MakeBstr("L[0]").Get(), value.Put())));
     EXPECT_EQ("plain", ToWorkingString(value.Get()));
 
-    // The numeric setters leave markers alone.
+    // So do the numeric setters: the number then reads back as a string too.
     EXPECT_EQ(S_OK, SetLongs("L", 1, {5}));
-    EXPECT_EQ(Root("<L COUNT=\"2\"><VALUE0>plain</VALUE0><VALUE1 ENCODED=\"YES\">5</VALUE1></L>"), Body());
+    EXPECT_EQ(Root("<L COUNT=\"2\"><VALUE0>plain</VALUE0><VALUE1>5</VALUE1></L>"), Body());
+    EXPECT_TRUE(SUCCEEDED(Object()->GetString(MakeBstr("L[1]").Get(), value.Put())));
+    EXPECT_EQ("5", ToWorkingString(value.Get()));
 }
 
 TEST_F(BulkItemsTest, ItemsMadeByTheScalarSetterAreReadAsStored)
