@@ -157,6 +157,18 @@ void Node::AdoptChildren(Node* const* children, size_t count)
     for (size_t i = 0; i < count; ++i) {
         m_children.Append(children[i]);
         children[i]->m_parent = this;
+        if (children[i]->m_type == NodeType::Text) m_hasTextChild = true;
+    }
+}
+
+void Node::NoteTextChildGone() noexcept
+{
+    m_hasTextChild = false;
+    for (const Node* child : m_children) {
+        if (child->m_type == NodeType::Text) {
+            m_hasTextChild = true;
+            return;
+        }
     }
 }
 
@@ -167,6 +179,7 @@ void Node::DetachChild(Node* child) noexcept
     if (position == m_children.Size()) return;
     m_children.Erase(position);
     child->m_parent = nullptr;
+    if (child->m_type == NodeType::Text) NoteTextChildGone();
 }
 
 bool Node::IsSelfOrAncestorOf(const Node* node) const noexcept
@@ -346,6 +359,7 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
         size_t position = (lIndex < 0 || static_cast<size_t>(lIndex) > count) ? count : static_cast<size_t>(lIndex);
         m_children.Insert(position, child.Get());
         child->m_parent = this;
+        if (child->m_type == NodeType::Text) m_hasTextChild = true;
         TreeChanged();
         return S_OK;
     });

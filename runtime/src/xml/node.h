@@ -116,6 +116,11 @@ public:
     bool IsDocumentRoot() const noexcept { return m_isDocumentRoot; }
     void SetDocumentRoot(bool isRoot) noexcept { m_isDocumentRoot = isRoot; }
 
+    // Whether a text node is among the children: the writer keeps such an
+    // element's content on one line. Kept as children come and go, so that
+    // saving need not visit every child of every element twice.
+    bool HasTextChild() const noexcept { return m_hasTextChild; }
+
 private:
     explicit Node(NodeType type) noexcept;
     ~Node();
@@ -127,12 +132,14 @@ private:
     static void DestroyUnreferenced(Node* node) noexcept;
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
+    void NoteTextChildGone() noexcept;
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 
     RefCount m_refs;
     NodeType m_type;
     bool m_isDocumentRoot = false;
+    bool m_hasTextChild = false;
     NodePage* m_page = nullptr;  // the arena page holding this node, or null for a heap node
     // The parent, or null. While a node is being destroyed it has no parent,
     // and the slot links the nodes still to destroy.

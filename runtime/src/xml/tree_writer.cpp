@@ -186,12 +186,17 @@ private:
         // nodes write nothing, so they only count when nothing else is there
         // (<B></B>, an empty value); beside elements they would read back
         // as a different layout.
-        size_t written = 0;
+        // Only an element with a text child needs its children looked at:
+        // the others (most with many children) are written as they come.
+        size_t written = children.Size();
         bool text = false;
-        for (Node* child : children) {
-            bool emptyText = child->Type() == NodeType::Text && child->Text().empty();
-            if (!emptyText) ++written;
-            if (child->Type() == NodeType::Text && !emptyText) text = true;
+        if (element.HasTextChild()) {
+            written = 0;
+            for (Node* child : children) {
+                bool emptyText = child->Type() == NodeType::Text && child->Text().empty();
+                if (!emptyText) ++written;
+                if (child->Type() == NodeType::Text && !emptyText) text = true;
+            }
         }
         bool compact = compactParent || text || written == 0;
         if (!compact) m_out.Put(kLineBreak);
