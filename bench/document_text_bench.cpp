@@ -52,6 +52,28 @@ void OursGetXml(benchmark::State& state)
     CountBytes(state);
 }
 
+// The document component's own part of GetXml: saving the tree into a
+// memory stream. What GetXml adds to it (the stream's block decoded into the
+// returned string) is the difference between the two.
+void ComponentSave(benchmark::State& state)
+{
+    ComPtr<IQivXml2> object = MakeObject();
+    {
+        Bstr text = MakeBstr(Document());
+        Check(object->LoadXml(text.Get()), "LoadXml");
+    }
+    ComPtr<IUnknown> document;
+    Check(object->GetDocument(document.Put()), "GetDocument");
+    ComPtr<IPersistStreamInit> persist;
+    Check(QueryTo(document.Get(), persist), "IPersistStreamInit");
+    for (auto _ : state) {
+        ComPtr<IStream> stream;
+        Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), "stream");
+        Check(persist->Save(stream.Get(), TRUE), "Save");
+    }
+    CountBytes(state);
+}
+
 // The saved text declares the ANSI code page; its bytes are ASCII, which
 // expat's own UTF-8 decoder reads as the component's parse does.
 void ExpatNoHandlers(benchmark::State& state)
@@ -127,6 +149,7 @@ BENCHMARK(ExpatNoHandlers)->Name("document/load/expat")->Unit(benchmark::kMillis
 BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Unit(benchmark::kMillisecond);
 BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Unit(benchmark::kMillisecond);
 BENCHMARK(OursGetXml)->Name("document/save/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentSave)->Name("document/save/component")->Unit(benchmark::kMillisecond);
 BENCHMARK(PugixmlSave)->Name("document/save/pugixml")->Unit(benchmark::kMillisecond);
 BENCHMARK(PtreeWriteXml)->Name("document/save/ptree")->Unit(benchmark::kMillisecond);
 
