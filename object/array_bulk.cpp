@@ -315,6 +315,10 @@ HRESULT CQivXml::ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& va
         }
         const std::int64_t first = static_cast<std::int64_t>(lower) + sourceOffset;
         if (first + count - 1 > upper) return E_FAIL;
+        // A run that starts below the lower bound fails at its first fetch;
+        // refused before the list is sized, since a hugely negative offset
+        // lets the count reach two billion for an array of a few elements.
+        if (count > 0 && first < lower) return E_FAIL;
 
         list.assign(static_cast<size_t>(count), std::string());
         const VARTYPE elementType = values.vt & VT_TYPEMASK;

@@ -190,6 +190,11 @@ const HostileCase kNumbers[] = {
      E_FAIL, Document::Unchanged},
     {"set_array_source_offset_smallest", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), kLongMin, 0, 1, a.Plain()); },
      E_FAIL, Document::Unchanged},
+    // A run from far below the caller's array: it fits the end test, but
+    // no element of it can be fetched, whatever its length.
+    {"set_array_source_offset_smallest_longest_run",
+     [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), kLongMin, 0, kLongMax, a.Plain()); },
+     E_FAIL, Document::Unchanged},
     {"set_array_count_negative", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), 0, 0, -1, a.Plain()); },
      E_INVALIDARG, Document::Unchanged},
     {"set_array_lower_bound_at_top", [](T t) { Bstr p = B("L"); ArrayValue a(VT_I4, kLongMax - 1); return t.object->SetLongArray(p.Get(), 0, 0, 3, a.Plain()); },
