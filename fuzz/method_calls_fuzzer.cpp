@@ -4,8 +4,11 @@
 // call answers a status, out-parameters follow their contracts, the object
 // stays usable, its document always saves to text (and to a file) that loads
 // back to the same document, and nothing leaks.
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -464,9 +467,23 @@ void CallIdentity(Session& session, CallDecoder& in)
     Check(object->GetTypeInfoCount(&infos) == S_OK && infos == 1, "GetTypeInfoCount did not answer one");
 }
 
+// QIV_FUZZ_TRACE=1 names each call on stderr, to read what an input does.
+bool Tracing()
+{
+    static const bool tracing = std::getenv("QIV_FUZZ_TRACE") != nullptr;
+    return tracing;
+}
+
 void CallOne(Session& session, CallDecoder& in)
 {
     const unsigned choice = in.Choice(28);
+    if (Tracing()) {
+        static const char* const kGroups[] = {"scalar", "count", "array", "element", "document", "dispatch", "identity"};
+        const unsigned group = choice < 11 ? 0 : choice < 13 ? 1 : choice < 15 ? 2 : choice < 19 ? 3 : choice < 25 ? 4 : choice < 27 ? 5 : 6;
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "qivfuzz: call %u (%s), peak memory so far %ld kB\n", choice, kGroups[group], usage.ru_maxrss);
+    }
     if (choice < 11) return CallScalar(session, in, choice);
     if (choice < 13) return CallCount(session, in, choice == 11);
     if (choice < 15) return CallArrays(session, in, choice == 13);
