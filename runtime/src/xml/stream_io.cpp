@@ -5,7 +5,10 @@
 namespace standin::xml {
 namespace {
 
-constexpr size_t kReadChunk = size_t(1) << 20;
+// Room is reserved for a stream's whole size up to this much; a larger size
+// is not taken on trust (a stream may claim more than it holds) and the text
+// grows as it is read.
+constexpr size_t kTrustedSize = size_t(256) << 20;
 constexpr size_t kReadBuffer = size_t(1) << 16;
 constexpr size_t kWriteChunk = size_t(1) << 30;
 
@@ -13,11 +16,11 @@ constexpr size_t kWriteChunk = size_t(1) << 30;
 
 HRESULT ReadToEnd(IStream* stream, std::string& out)
 {
-    // The stream's size, when it tells it, is read in one piece; growing the
-    // text a whole chunk per read would clear a megabyte for every load of
-    // a small document.
+    // Room for the stream's size, when it tells it, so that a large document
+    // is not copied again each time the text grows; reading through a small
+    // buffer clears nothing ahead, whatever the size.
     STATSTG stat{};
-    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < kReadChunk) {
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart < kTrustedSize) {
         out.reserve(out.size() + static_cast<size_t>(stat.cbSize.QuadPart));
     }
     char chunk[kReadBuffer];
