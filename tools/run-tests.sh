@@ -12,7 +12,9 @@ stage "dependencies"
 "$root/tools/install-deps.sh" linux windows bench fuzz
 
 stage "Linux build and tests"
-"$root/tools/build-linux.sh" "$root/build"
+# The benchmarks are built too, so that they keep building; they are run
+# by tools/run-benchmarks.sh, not here.
+"$root/tools/build-linux.sh" "$root/build" -DQIV_BUILD_BENCH=ON
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
 
 stage "Linux build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
