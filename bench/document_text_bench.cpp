@@ -52,6 +52,28 @@ void OursGetXml(benchmark::State& state)
     CountBytes(state);
 }
 
+// The document component's own part of LoadXml: parsing the text from a
+// memory stream into a new tree (and dropping the previous one). What
+// LoadXml adds (the automation string converted to narrow text and written
+// into the stream) is the difference between the two.
+void ComponentLoad(benchmark::State& state)
+{
+    ComPtr<IQivXml2> object = MakeObject();
+    ComPtr<IUnknown> document;
+    Check(object->GetDocument(document.Put()), "GetDocument");
+    ComPtr<IPersistStreamInit> persist;
+    Check(QueryTo(document.Get(), persist), "IPersistStreamInit");
+    ComPtr<IStream> stream;
+    Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), "stream");
+    Check(stream->Write(Document().data(), static_cast<ULONG>(Document().size()), nullptr), "write");
+    for (auto _ : state) {
+        LARGE_INTEGER start{};
+        Check(stream->Seek(start, STREAM_SEEK_SET, nullptr), "seek");
+        Check(persist->Load(stream.Get()), "Load");
+    }
+    CountBytes(state);
+}
+
 // The document component's own part of GetXml: saving the tree into a
 // memory stream. What GetXml adds to it (the stream's block decoded into the
 // returned string) is the difference between the two.
@@ -145,6 +167,7 @@ void PtreeWriteXml(benchmark::State& state)
 }
 
 BENCHMARK(OursLoadXml)->Name("document/load/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentLoad)->Name("document/load/component")->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpatNoHandlers)->Name("document/load/expat")->Unit(benchmark::kMillisecond);
 BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Unit(benchmark::kMillisecond);
 BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Unit(benchmark::kMillisecond);

@@ -2,11 +2,11 @@
 """Turns one run of the benchmark suite into the ratio table of
 docs/performance.md.
 
-Usage: benchmark_report.py SUITE_JSON MEMORY_TXT PERFORMANCE_MD
+Usage: benchmark_report.py MEMORY_TXT PERFORMANCE_MD SUITE_JSON...
 
-SUITE_JSON is Google Benchmark's JSON output of bench_qivxml (with
-repetitions), MEMORY_TXT the lines "SUBJECT PEAK_BYTES RESIDENT_BYTES" of
-bench_peak_memory. The table replaces what stands between the two marker
+Each SUITE_JSON is Google Benchmark's JSON output of one bench_qivxml run
+(with repetitions), MEMORY_TXT the lines "SUBJECT PEAK_BYTES RESIDENT_BYTES"
+of bench_peak_memory. The table replaces what stands between the two marker
 comments of PERFORMANCE_MD; the rest of the file, the explanations, is kept.
 """
 import json
@@ -18,11 +18,11 @@ END = "<!-- benchmark-results:end -->"
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def best_times(suite):
+def best_times(suites):
     """Fastest repetition of each benchmark, in nanoseconds: interference from
     other work on the machine only ever slows a repetition down."""
     best = {}
-    for run in suite["benchmarks"]:
+    for run in (run for suite in suites for run in suite["benchmarks"]):
         if run.get("run_type", "iteration") != "iteration":
             continue
         name = run.get("run_name", run["name"])
@@ -104,10 +104,18 @@ def build(times, memory):
             table.speed("%s through Invoke, %d level%s" % (operation, depth, "" if depth == 1 else "s"),
                         "scalar/%s/invoke/levels:%d" % (operation, depth), "early-bound",
                         "scalar/%s/ours/levels:%d" % (operation, depth), 0.5, times)
-    table.speed("LoadXml, 10 MB", "document/load/ours", "expat, no handlers", "document/load/expat", 0.6, times)
+    def component(name):
+        return "the component's own part %s" % show_time(times[name]) if name in times else ""
+
+    load_note = component("document/load/component")
+    save_note = component("document/save/component")
+    table.speed("LoadXml, 10 MB", "document/load/ours", "expat, no handlers", "document/load/expat", 0.6, times,
+                load_note)
     table.speed("LoadXml, 10 MB", "document/load/ours", "pugixml load", "document/load/pugixml", None, times)
-    table.speed("LoadXml, 10 MB", "document/load/ours", "ptree read_xml", "document/load/ptree", 2.5, times)
-    table.speed("GetXml, 10 MB", "document/save/ours", "pugixml save", "document/save/pugixml", 1.0, times)
+    table.speed("LoadXml, 10 MB", "document/load/ours", "ptree read_xml", "document/load/ptree", 2.5, times,
+                load_note)
+    table.speed("GetXml, 10 MB", "document/save/ours", "pugixml save", "document/save/pugixml", 1.0, times,
+                save_note)
     table.speed("GetXml, 10 MB", "document/save/ours", "ptree write_xml", "document/save/ptree", None, times)
     for operation in ("SetDoubleArray", "GetDoubleArray"):
         for items in (100, 1000, 10000):
@@ -139,22 +147,25 @@ def context_lines(suite, repetitions):
         "Run of %s on %d CPUs at %d MHz (%s), load average %s during the run." % (
             context.get("date", "?"), context.get("num_cpus", 0), int(context.get("mhz_per_cpu", 0)), caches,
             " ".join("%.1f" % x for x in load) if load else "?"),
-        "Release build (-O2), every time the fastest of %d repetitions." % repetitions,
+        "Release build (-O2), every time the fastest of %d repetitions; each family of benchmarks in a"
+        " process of its own, every subject in the same process as its peers." % repetitions,
     ]
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    suite_path, memory_path, doc_path = sys.argv[1:]
-    with open(suite_path) as f:
-        suite = json.load(f)
-    times = best_times(suite)
-    repetitions = max((run.get("repetitions", 1) for run in suite["benchmarks"]), default=1)
+    memory_path, doc_path = sys.argv[1:3]
+    suites = []
+    for path in sys.argv[3:]:
+        with open(path) as f:
+            suites.append(json.load(f))
+    times = best_times(suites)
+    repetitions = max((run.get("repetitions", 1) for suite in suites for run in suite["benchmarks"]), default=1)
     table = build(times, read_memory(memory_path))
 
     lines = [BEGIN, ""]
-    lines += context_lines(suite, repetitions)
+    lines += context_lines(suites[0], repetitions)
     lines += ["", table.render(), ""]
     if table.missing:
         lines += ["Not measured in this run: " + ", ".join(table.missing) + ".", ""]

@@ -21,9 +21,16 @@ cmake --build "$dir" --target bench_qivxml bench_peak_memory -j"$(nproc)"
 results="$dir/bench-results"
 mkdir -p "$results"
 cd "$dir"
-# The helper object finds its type library beside the executables.
-./bench_qivxml --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" --benchmark_min_time=0.2 \
-               --benchmark_out="$results/suite.json" --benchmark_out_format=json
+# One process per family of benchmarks (each subject with its peers), so
+# that no family runs on a heap that another one has left behind. The helper
+# object finds its type library beside the executables.
+suites=()
+for family in scalar document array base64; do
+  if ! ./bench_qivxml --benchmark_list_tests --benchmark_filter="^$family/" | grep -qE "$filter"; then continue; fi
+  ./bench_qivxml --benchmark_filter="^$family/.*($filter)" --benchmark_repetitions="$repetitions" \
+                 --benchmark_min_time=0.2 --benchmark_out="$results/$family.json" --benchmark_out_format=json
+  suites+=("$results/$family.json")
+done
 
 ./bench_peak_memory write "$results/document.xml"
 : >"$results/memory.txt"
@@ -31,5 +38,5 @@ for subject in ours ours-text pugixml ptree; do
   ./bench_peak_memory "$subject" "$results/document.xml" | tee -a "$results/memory.txt"
 done
 
-python3 "$root/tools/benchmark_report.py" "$results/suite.json" "$results/memory.txt" "$root/docs/performance.md"
+python3 "$root/tools/benchmark_report.py" "$results/memory.txt" "$root/docs/performance.md" "${suites[@]}"
 echo "run-benchmarks: table written to docs/performance.md"
