@@ -91,6 +91,33 @@ uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::mem
 
 Node::Node(NodeType type) noexcept : m_type(type) {}
 
+XmlStringView Node::Text() const noexcept
+{
+    switch (m_type) {
+    case NodeType::Text:
+    case NodeType::Comment: return m_value.View();
+    case NodeType::ProcessingInstruction:
+        return m_attributes.empty() ? XmlStringView() : m_attributes.begin()->value.View();
+    default: return XmlStringView();
+    }
+}
+
+void Node::SetText(XmlStringView text)
+{
+    switch (m_type) {
+    case NodeType::Text:
+    case NodeType::Comment: m_value.Assign(text); return;
+    case NodeType::ProcessingInstruction:
+        if (m_attributes.empty()) {
+            m_attributes.push_back(Attribute{CompactString(), CompactString(text)});
+        } else {
+            m_attributes.begin()->value.Assign(text);
+        }
+        return;
+    default: return;
+    }
+}
+
 Node::~Node() = default;
 
 void Node::DestroyUnreferenced(Node* node) noexcept
@@ -194,8 +221,8 @@ HRESULT STDMETHODCALLTYPE Node::get_tagName(BSTR* p)
 {
     if (!p) return E_POINTER;
     *p = nullptr;
-    if (m_type != NodeType::Element || m_name.Empty()) return S_OK;
-    return CopyToBstr(m_name, p);
+    if (m_type != NodeType::Element || m_value.Empty()) return S_OK;
+    return CopyToBstr(m_value, p);
 }
 
 HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
@@ -204,7 +231,7 @@ HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
         if (m_type != NodeType::Element) return E_NOTIMPL;
         XmlStringView name = ViewOf(p);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        m_name.Assign(name);
+        m_value.Assign(name);
         TreeChanged();
         return S_OK;
     });
@@ -251,6 +278,8 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
     if (!PropertyValue) return E_POINTER;
     VariantInit(PropertyValue);
     return Guarded([&] {
+        // Only elements have attributes (an instruction's list holds its data).
+        if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
         HRESULT status = CopyToBstr(existing->value, &PropertyValue->bstrVal);
@@ -262,6 +291,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
 HRESULT STDMETHODCALLTYPE Node::removeAttribute(BSTR strPropertyName)
 {
     return Guarded([&] {
+        if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
         m_attributes.erase(existing);
@@ -301,7 +331,7 @@ HRESULT Node::ConcatenatedText(XmlString& out) const
         }
         const Node* child = node->m_children[next++];
         if (child->m_type == NodeType::Text) {
-            out += child->m_text.View();
+            out += child->m_value.View();
         } else if (child->m_type == NodeType::Element && !child->m_children.Empty()) {
             stack.emplace_back(child, 0);
         }
@@ -314,7 +344,7 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
     if (!p) return E_POINTER;
     *p = nullptr;
     return Guarded([&] {
-        if (m_type != NodeType::Element) return CopyToBstr(m_text, p);
+        if (m_type != NodeType::Element) return CopyToBstr(Text(), p);
         XmlString text;
         HRESULT status = ConcatenatedText(text);
         if (FAILED(status)) return status;
@@ -330,7 +360,7 @@ HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
         if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
         if (m_type == NodeType::Comment && !IsCommentText(text)) return E_INVALIDARG;
         if (m_type == NodeType::ProcessingInstruction && !IsInstructionData(text)) return E_INVALIDARG;
-        m_text.Assign(text);
+        SetText(text);
         TreeChanged();
         return S_OK;
     });
@@ -343,7 +373,7 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
         if (!child || m_type != NodeType::Element) return E_INVALIDARG;
         // An unnamed element could not be saved; a root belongs to its
         // document; a node cannot become its own descendant.
-        if (child->m_type == NodeType::Element && child->m_name.Empty()) return E_INVALIDARG;
+        if (child->m_type == NodeType::Element && child->m_value.Empty()) return E_INVALIDARG;
         // A node without children is nobody's ancestor: new nodes skip the walk up.
         if (child->m_isDocumentRoot || child.Get() == this) return E_INVALIDARG;
         if (!child->m_children.Empty() && child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;

@@ -96,12 +96,13 @@ public:
     // checks names and text through expat, so these setters do not; they
     // throw std::bad_alloc.
     NodeType Type() const noexcept { return m_type; }
-    // An element's tag name, a processing instruction's target.
-    XmlStringView Name() const noexcept { return m_name; }
-    void SetName(XmlStringView name) { m_name.Assign(name); }
+    // An element's tag name, a processing instruction's target; only those
+    // two kinds have one.
+    XmlStringView Name() const noexcept { return HasName() ? m_value.View() : XmlStringView(); }
+    void SetName(XmlStringView name) { m_value.Assign(name); }
     // A text node's text, a comment's text, a processing instruction's data.
-    XmlStringView Text() const noexcept { return m_text; }
-    void SetText(XmlStringView text) { m_text.Assign(text); }
+    XmlStringView Text() const noexcept;
+    void SetText(XmlStringView text);
     const AttributeList& Attributes() const noexcept { return m_attributes; }
     AttributeList& MutableAttributes() noexcept { return m_attributes; }
     const ChildList& Children() const noexcept { return m_children; }
@@ -133,6 +134,10 @@ private:
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     void NoteTextChildGone() noexcept;
+    bool HasName() const noexcept
+    {
+        return m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction;
+    }
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 
@@ -144,8 +149,11 @@ private:
     // The parent, or null. While a node is being destroyed it has no parent,
     // and the slot links the nodes still to destroy.
     Node* m_parent = nullptr;
-    CompactString m_name;
-    CompactString m_text;
+    // The one string that most kinds of node have: an element's or a
+    // processing instruction's name, a text node's or a comment's text. A
+    // processing instruction, which has no attributes, keeps its data as
+    // the value of a nameless entry of the attribute list.
+    CompactString m_value;
     AttributeList m_attributes;
     ChildList m_children;  // one reference each
 };
