@@ -13,4 +13,4 @@ trap 'rm -rf "$registry"' EXIT
 export QIV_REGISTRY_FILE="$registry/default.reg"
 cd "$build"
 ./test_faults --gtest_brief=1 | grep -E '^fault injection:|FAILED|PASSED'
-QIV_SOAK_SECONDS="${QIV_SOAK_SECONDS:-20}" ./test_object --gtest_brief=1 --gtest_filter='Soak.*' | grep -E '^soak:|FAILED|PASSED'
+QIV_SOAK_SECONDS="${QIV_SOAK_SECONDS:-20}" QIV_SOAK_OPERATIONS="${QIV_SOAK_OPERATIONS:-1000000}" ./test_object --gtest_brief=1 --gtest_filter='Soak.*' | grep -E '^soak:|FAILED|PASSED'
