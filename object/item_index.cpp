@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "object/item_name.h"
@@ -18,33 +19,46 @@ constexpr char16_t kFirstNonAscii = 0x80;
 
 // Whether the tag, as the working string it converts to (up to its first
 // NUL), is "VALUE" in any case followed by the plain decimal of a LONG: the
-// only names that equal some "VALUEn" without regard to ASCII case.
+// only names that equal some "VALUEn" without regard to ASCII case. Every
+// child of an array comes through here, so an ASCII tag is read in place;
+// only a tag with another character is converted.
 bool ParseItemName(BSTR tag, LONG& number)
 {
+    // "VALUE" and the decimal of a LONG, sign included, are no longer than this.
+    constexpr size_t kLongestItemName = 16;
     const UINT length = SysStringLen(tag);
-    std::string text;
+    char ascii[kLongestItemName];
+    const char* text = ascii;
+    size_t size = 0;
+    std::string converted;
     for (UINT i = 0; i < length && tag[i] != 0; ++i) {
         if (tag[i] >= kFirstNonAscii) {
-            text = ToWorkingString(tag);
+            converted = ToWorkingString(tag);
+            text = converted.data();
+            size = converted.size();
             break;
         }
-        text += static_cast<char>(tag[i]);
+        // The ASCII part converts to itself: a longer one names no item.
+        if (size == kLongestItemName) return false;
+        ascii[size++] = static_cast<char>(tag[i]);
     }
     constexpr char kPrefix[] = "value";
     constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-    if (text.size() <= kPrefixLength) return false;
+    if (size <= kPrefixLength) return false;
     for (size_t i = 0; i < kPrefixLength; ++i) {
         const char c = text[i];
         const char folded = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         if (folded != kPrefix[i]) return false;
     }
-    const char* digits = text.data() + kPrefixLength;
-    const char* end = text.data() + text.size();
+    const char* digits = text + kPrefixLength;
+    const char* end = text + size;
     std::from_chars_result parsed = std::from_chars(digits, end, number);
     if (parsed.ec != std::errc() || parsed.ptr != end) return false;
     // Only the spelling ItemName gives: no leading zeros, no "-0".
-    return ItemName(number).compare(kPrefixLength, std::string::npos, digits, static_cast<size_t>(end - digits)) ==
-           0;
+    char canonical[kLongestItemName];
+    const std::to_chars_result written = std::to_chars(canonical, canonical + sizeof canonical, number);
+    return std::string_view(canonical, static_cast<size_t>(written.ptr - canonical)) ==
+           std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace
