@@ -26,8 +26,12 @@ target_compile_options(qivxml_core PRIVATE ${QIV_WARNINGS})
 add_library(QivXml MODULE ${CMAKE_SOURCE_DIR}/server/module_exports.map)
 set_target_properties(QivXml PROPERTIES PREFIX "" SUFFIX ".so" LINKER_LANGUAGE CXX)
 target_link_libraries(QivXml PRIVATE -Wl,--whole-archive qivxml_core -Wl,--no-whole-archive qiv_platform)
-target_link_options(QivXml PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/server/module_exports.map
-                    -Wl,--no-undefined)
+target_link_options(QivXml PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/server/module_exports.map)
+# In the fuzz build clang's sanitizer runtimes live in the executables, so
+# the module cannot resolve every symbol on its own there.
+if(NOT QIV_BUILD_FUZZ)
+  target_link_options(QivXml PRIVATE -Wl,--no-undefined)
+endif()
 add_dependencies(QivXml qivxml_typelib)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/host/CMakeLists.txt)
