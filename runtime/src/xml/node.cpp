@@ -15,8 +15,9 @@ namespace {
 // so that addChild and removeChild can tell our nodes from other objects.
 const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
 
-// Nodes per arena page: pages of about 64 KB.
-constexpr size_t kNodesPerPage = 512;
+// Arena pages: the first for a few nodes, the largest of about 320 KB.
+constexpr size_t kFirstPageNodes = 16;
+constexpr size_t kLargestPageNodes = 4096;
 
 std::atomic<uint64_t> g_treeGeneration{0};
 
@@ -72,7 +73,7 @@ Node* Node::Create(NodeType type, NodeArena& arena) noexcept
     return node;
 }
 
-NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kNodesPerPage); }
+NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kFirstPageNodes, kLargestPageNodes); }
 
 void Node::CountArenaNodes(const NodeArena& arena) noexcept
 {

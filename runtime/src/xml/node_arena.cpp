@@ -1,5 +1,6 @@
 #include "xml/node_arena.h"
 
+#include <algorithm>
 #include <new>
 
 namespace standin::xml {
@@ -25,7 +26,7 @@ void NodeArena::LeavePage() noexcept
 {
     if (!m_page) return;
     // The slots never given out, and the arena's own count.
-    m_page->Release(m_slotsPerPage - m_used + 1);
+    m_page->Release(m_pageSlots - m_used + 1);
     m_page = nullptr;
 }
 
@@ -33,11 +34,13 @@ NodeArena::~NodeArena() { LeavePage(); }
 
 void* NodeArena::Allocate(NodePage*& page) noexcept
 {
-    if (!m_page || m_used == m_slotsPerPage) {
-        void* memory = ::operator new(kHeaderSize + m_slotSize * m_slotsPerPage, std::nothrow);
+    if (!m_page || m_used == m_pageSlots) {
+        void* memory = ::operator new(kHeaderSize + m_slotSize * m_nextSlots, std::nothrow);
         if (!memory) return nullptr;
         LeavePage();
-        m_page = new (memory) NodePage(m_slotsPerPage);
+        m_page = new (memory) NodePage(m_nextSlots);
+        m_pageSlots = m_nextSlots;
+        m_nextSlots = std::min(m_nextSlots * 2, m_largestSlots);
         m_used = 0;
     }
     page = m_page;

@@ -27,9 +27,15 @@ private:
     std::atomic<size_t> m_live;
 };
 
+// Pages start small, so that a small document costs little, and double up
+// to a largest size, so that a large one takes few (and large) blocks from
+// the heap.
 class NodeArena {
 public:
-    NodeArena(size_t slotSize, size_t slotsPerPage) noexcept : m_slotSize(slotSize), m_slotsPerPage(slotsPerPage) {}
+    NodeArena(size_t slotSize, size_t firstSlots, size_t largestSlots) noexcept
+        : m_slotSize(slotSize), m_nextSlots(firstSlots), m_largestSlots(largestSlots)
+    {
+    }
     ~NodeArena();
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
@@ -44,7 +50,9 @@ private:
     void LeavePage() noexcept;
 
     size_t m_slotSize;
-    size_t m_slotsPerPage;
+    size_t m_nextSlots;     // the size of the page after this one
+    size_t m_largestSlots;
+    size_t m_pageSlots = 0;  // the size of this one
     NodePage* m_page = nullptr;
     size_t m_used = 0;
     size_t m_allocated = 0;
