@@ -32,7 +32,9 @@ TEST_P(CreationUnderFailingAllocations, GivesNoObjectOrAWorkingOne)
             const std::string where = "allocation " + std::to_string(run.n);
             if (FAILED(status)) {
                 EXPECT_TRUE(status == E_OUTOFMEMORY || status == TYPE_E_CANTLOADLIBRARY) << where << ": 0x" << std::hex << status;
-                if (factory) EXPECT_EQ(raw, nullptr) << where;
+                if (factory) {
+                    EXPECT_EQ(raw, nullptr) << where;
+                }
                 EXPECT_EQ(g_lockCount, 0) << where;
             } else {
                 EXPECT_TRUE(StillUsable(object.Get())) << where;

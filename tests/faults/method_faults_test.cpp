@@ -66,7 +66,9 @@ TEST_P(MethodUnderFailingAllocations, FailsCleanlyOrSucceedsAsWithoutTheFault)
         EXPECT_EQ(StandinLiveObjectsTotal(), liveBefore) << "allocation " << run.n << ": leaked";
         EXPECT_EQ(g_lockCount, 0) << "allocation " << run.n;
     });
-    if (call.allocates) EXPECT_GT(fired, 0) << "the call made no allocation that could fail";
+    if (call.allocates) {
+        EXPECT_GT(fired, 0) << "the call made no allocation that could fail";
+    }
 }
 
 CallCase Call(const char* name, Method method, const char* path = "", const char* text = "")

@@ -66,7 +66,9 @@ TEST_P(SaveUnderFaults, KeepsThePreviousFileWholeOrReplacesIt)
                 EXPECT_EQ(ReadWholeFile(file), document) << where;
             } else {
                 EXPECT_TRUE(status == E_UNEXPECTED || status == E_OUTOFMEMORY) << where << ": 0x" << std::hex << status;
-                if (save.previousFile) EXPECT_EQ(ReadWholeFile(file), kPrevious) << where << ": previous file changed";
+                if (save.previousFile) {
+                    EXPECT_EQ(ReadWholeFile(file), kPrevious) << where << ": previous file changed";
+                }
             }
             EXPECT_EQ(prepared.object->SaveToFile(name.Get()), S_OK) << where << ": the next save";
             EXPECT_EQ(ReadWholeFile(file), document) << where;
