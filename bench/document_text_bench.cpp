@@ -29,10 +29,13 @@ void CountBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
 }
 
+// Every timed load replaces a loaded 10 MB document, as the peers' passes
+// each drop the tree they built: the first pass is not spared the drop.
 void OursLoadXml(benchmark::State& state)
 {
     Bstr text = MakeBstr(Document());
     ComPtr<IQivXml2> object = MakeObject();
+    Check(object->LoadXml(text.Get()), "LoadXml");
     for (auto _ : state) Check(object->LoadXml(text.Get()), "LoadXml");
     CountBytes(state);
 }
@@ -66,11 +69,13 @@ void ComponentLoad(benchmark::State& state)
     ComPtr<IStream> stream;
     Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), "stream");
     Check(stream->Write(Document().data(), static_cast<ULONG>(Document().size()), nullptr), "write");
-    for (auto _ : state) {
+    auto load = [&] {
         LARGE_INTEGER start{};
         Check(stream->Seek(start, STREAM_SEEK_SET, nullptr), "seek");
         Check(persist->Load(stream.Get()), "Load");
-    }
+    };
+    load();
+    for (auto _ : state) load();
     CountBytes(state);
 }
 
@@ -109,6 +114,42 @@ void ExpatNoHandlers(benchmark::State& state)
         Require(parsed, "expat parse");
     }
     CountBytes(state);
+}
+
+// expat with handlers for elements and text that do nothing: the floor of
+// any tree built from expat's events, before it builds anything.
+void XMLCALL IgnoreStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL IgnoreEnd(void*, const XML_Char*) {}
+void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
+
+void ExpatEmptyHandlers(benchmark::State& state)
+{
+    const std::string& text = Document();
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
+        XML_SetCharacterDataHandler(parser, IgnoreText);
+        const bool parsed =
+            XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        Require(parsed, "expat parse");
+    }
+    CountBytes(state);
+}
+
+// What a LoadXml over a loaded document spends on dropping the old tree:
+// loading the initial text over the 10 MB document (which is loaded again,
+// untimed, before each pass).
+void ComponentDrop(benchmark::State& state)
+{
+    ComPtr<IQivXml2> object = MakeObject();
+    Bstr text = MakeBstr(Document());
+    for (auto _ : state) {
+        state.PauseTiming();
+        Check(object->LoadXml(text.Get()), "LoadXml");
+        state.ResumeTiming();
+        Check(object->Reset(), "Reset");
+    }
 }
 
 void PugixmlLoad(benchmark::State& state)
@@ -169,6 +210,8 @@ void PtreeWriteXml(benchmark::State& state)
 BENCHMARK(OursLoadXml)->Name("document/load/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ComponentLoad)->Name("document/load/component")->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpatNoHandlers)->Name("document/load/expat")->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpatEmptyHandlers)->Name("document/load/expat-empty-handlers")->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentDrop)->Name("document/drop/component")->Unit(benchmark::kMillisecond);
 BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Unit(benchmark::kMillisecond);
 BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Unit(benchmark::kMillisecond);
 BENCHMARK(OursGetXml)->Name("document/save/ours")->Unit(benchmark::kMillisecond);

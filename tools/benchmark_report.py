@@ -108,6 +108,9 @@ def build(times, memory):
         return "the component's own part %s" % show_time(times[name]) if name in times else ""
 
     load_note = component("document/load/component")
+    if "document/load/expat-empty-handlers" in times and "document/drop/component" in times:
+        load_note += "; expat with empty handlers %s, dropping the previous tree %s" % (
+            show_time(times["document/load/expat-empty-handlers"]), show_time(times["document/drop/component"]))
     save_note = component("document/save/component")
     table.speed("LoadXml, 10 MB", "document/load/ours", "expat, no handlers", "document/load/expat", 0.6, times,
                 load_note)
