@@ -7,7 +7,8 @@
 #   - with our XML document component registered in place of Wine's: the
 #     registry entries that regsvr32 writes and removes, compared key by key
 #     and value by value, then with the whole of HKEY_CLASSES_ROOT;
-#   - the JScript and VBScript suites (tests/wine/*.js, *.vbs) under cscript;
+#   - the JScript and VBScript suites (tests/wine/*.js, *.vbs) under cscript,
+#     each with the shared checks of tests/wine/common/ appended;
 #   - the early-bound client (method table, out parameters, unloading);
 #   - the command-line host's scripts (tests/host/scripts/*.qx), whose output
 #     must equal the expected output of the Linux build.
@@ -133,13 +134,20 @@ fi
 regsvr32() { run_wine regsvr32 /s "$@" >/dev/null; }
 registration_fails() { ! regsvr32 "$@"; }
 
-# Runs one script suite with cscript from its own folder (cscript takes no
-# Unix paths); a suite passes when it exits 0 and ends with the line
-# "DONE checks=N failures=0" (cscript exits 0 without a word on a script
-# error).
+# Runs one script suite with cscript; a suite passes when it exits 0 and
+# ends with the line "DONE checks=N failures=0" (cscript exits 0 without a
+# word on a script error). Script hosts have no include, so the suite runs
+# as a copy with its language's shared checks (tests/wine/common/checks.*)
+# appended: the suite's own lines keep their numbers, and the DONE line,
+# which the checks file prints, comes only when the suite ran to its end.
+# The copy runs from its own folder (cscript takes no Unix paths).
 run_script_suite() {
-  local script="$1" label="$2" output code done_line
-  output="$(cd "$(dirname "$script")" && run_wine cscript //nologo "$(basename "$script")" "$work_win")"
+  local script="$1" label="$2" output code done_line name combined
+  name="$(basename "$script")"
+  combined="$work/scripts/$(basename "$(dirname "$script")")/$name"
+  mkdir -p "$(dirname "$combined")"
+  cat "$script" "$tests/common/checks.${name##*.}" > "$combined" || { fail "$label" "cannot write $combined"; return; }
+  output="$(cd "$(dirname "$combined")" && run_wine cscript //nologo "$name" "$work_win")"
   code=$?
   done_line="$(grep -E '^DONE checks=[0-9]+ failures=[0-9]+$' <<< "$output" | tail -n 1)"
   if [[ $code -eq 0 && "$done_line" =~ ^DONE\ checks=[1-9][0-9]*\ failures=0$ ]]; then

@@ -4,23 +4,7 @@
 // getter's result travels back into a setter unchanged, and item values are
 // read and written one by one through property paths ("Points[2]").
 // Argument 0: a folder for files (unused here).
-var checks = 0, failures = 0;
-function fail(what) { ++failures; WScript.Echo("FAIL " + what); }
-function check(condition, what) { ++checks; if (!condition) fail(what); }
-function show(value) { return typeof value == "string" ? '"' + escape(value) + '"' : String(value); }
-function equal(actual, expected, what) {
-    check(actual === expected, what + ": " + show(actual) + ", expected " + show(expected));
-}
-function hex(status) { return "0x" + (status >>> 0).toString(16).toUpperCase(); }
-function raises(call, status, what) {
-    var raised = 0;
-    try { call(); } catch (e) { raised = e.number; }
-    check(raised === status, what + ": raised " + hex(raised) + ", expected " + hex(status));
-}
-function section(name, body) {
-    try { body(); } catch (e) { fail(name + " stopped at error " + hex(e.number) + " " + e.description); }
-}
-
+// The checks come from common/checks.js, which tools/wine-tests.sh appends.
 var E_FAIL = 0x80004005 | 0, E_INVALIDARG = 0x80070057 | 0;
 var DISP_E_TYPEMISMATCH = 0x80020005 | 0, DISP_E_OVERFLOW = 0x8002000A | 0;
 
@@ -131,6 +115,3 @@ section("bulk failures", function () {
     raises(function () { o.GetDoubleArray("P", 2, 1); }, DISP_E_TYPEMISMATCH, "letters are no double");
     o.GetStringArray("P", 0, 3);  // any text is a string
 });
-
-WScript.Echo("DONE checks=" + checks + " failures=" + failures);
-WScript.Quit(failures ? 1 : 0);

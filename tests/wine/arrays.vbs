@@ -3,35 +3,8 @@
 ' array from a getter, passed by value in parentheses, is taken. Wine's
 ' VBScript cannot index a typed array, so item values are read through
 ' property paths. Argument 0: a folder for files (unused here).
+' The checks come from common/checks.vbs, which tools/wine-tests.sh appends.
 Option Explicit
-Dim checks, failures
-checks = 0
-failures = 0
-
-Sub Fail(what)
-    failures = failures + 1
-    WScript.Echo "FAIL " & what
-End Sub
-Sub Check(condition, what)
-    checks = checks + 1
-    If Not condition Then Fail what
-End Sub
-Sub Equal(actual, expected, what)
-    Check actual = expected, what & ": " & actual & ", expected " & expected
-End Sub
-' Call right after a statement run under On Error Resume Next.
-Sub ExpectError(number, what)
-    checks = checks + 1
-    If Err.Number <> number Then Fail what & ": error " & Err.Number & " (" & Hex(Err.Number) & "), expected " & number
-    Err.Clear
-End Sub
-' Reports a section that an unexpected error ended.
-Sub Finished(name)
-    If Err.Number <> 0 Then
-        Fail name & " stopped at error " & Err.Number & " (" & Hex(Err.Number) & ") " & Err.Description
-        Err.Clear
-    End If
-End Sub
 
 Const E_FAIL = -2147467259
 Const VB_INVALID_ARGUMENT = 5   ' E_INVALIDARG
@@ -147,7 +120,3 @@ Finished "TypedArrays"
 BulkFailures
 Finished "BulkFailures"
 On Error GoTo 0
-
-WScript.Echo "DONE checks=" & checks & " failures=" & failures
-If failures > 0 Then WScript.Quit 1
-WScript.Quit 0

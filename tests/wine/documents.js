@@ -1,25 +1,7 @@
 // The helper object as a whole, late-bound from JScript: creation by both
 // ProgIDs, the document as text and as a file, Reset, GetDocument and the
 // reserved method. Argument 0: a folder for the document files.
-var checks = 0, failures = 0;
-function fail(what) { ++failures; WScript.Echo("FAIL " + what); }
-function check(condition, what) { ++checks; if (!condition) fail(what); }
-function show(value) { return typeof value == "string" ? '"' + escape(value) + '"' : String(value); }
-function equal(actual, expected, what) {
-    check(actual === expected, what + ": " + show(actual) + ", expected " + show(expected));
-}
-function hex(status) { return "0x" + (status >>> 0).toString(16).toUpperCase(); }
-function raised(call) {
-    try { call(); } catch (e) { return e.number; }
-    return 0;
-}
-function raises(call, status, what) {
-    var got = raised(call);
-    check(got === status, what + ": raised " + hex(got) + ", expected " + hex(status));
-}
-function section(name, body) {
-    try { body(); } catch (e) { fail(name + " stopped at error " + hex(e.number) + " " + e.description); }
-}
+// The checks come from common/checks.js, which tools/wine-tests.sh appends.
 function endsWith(text, tail) { return text.length >= tail.length && text.substr(text.length - tail.length) == tail; }
 
 var E_NOTIMPL = 0x80004001 | 0, E_UNEXPECTED = 0x8000FFFF | 0;
@@ -117,6 +99,3 @@ section("files", function () {
     check(raised(function () { o.LoadFromFile(folder + "\\no-such-file.xml"); }) != 0, "LoadFromFile of a missing file");
     equal(o.GetLong("Z"), 7, "a failed load keeps the document");
 });
-
-WScript.Echo("DONE checks=" + checks + " failures=" + failures);
-WScript.Quit(failures ? 1 : 0);

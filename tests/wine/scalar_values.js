@@ -1,23 +1,7 @@
 // Scalar values at property paths, late-bound from JScript: strings plain
 // and encoded, the numeric types at their boundaries, and the failures that
 // come back as script errors. Argument 0: a folder for files (unused here).
-var checks = 0, failures = 0;
-function fail(what) { ++failures; WScript.Echo("FAIL " + what); }
-function check(condition, what) { ++checks; if (!condition) fail(what); }
-function show(value) { return typeof value == "string" ? '"' + escape(value) + '"' : String(value); }
-function equal(actual, expected, what) {
-    check(actual === expected, what + ": " + show(actual) + ", expected " + show(expected));
-}
-function hex(status) { return "0x" + (status >>> 0).toString(16).toUpperCase(); }
-function raises(call, status, what) {
-    var raised = 0;
-    try { call(); } catch (e) { raised = e.number; }
-    check(raised === status, what + ": raised " + hex(raised) + ", expected " + hex(status));
-}
-function section(name, body) {
-    try { body(); } catch (e) { fail(name + " stopped at error " + hex(e.number) + " " + e.description); }
-}
-
+// The checks come from common/checks.js, which tools/wine-tests.sh appends.
 var E_FAIL = 0x80004005 | 0, E_OUTOFMEMORY = 0x8007000E | 0;
 var DISP_E_TYPEMISMATCH = 0x80020005 | 0, DISP_E_OVERFLOW = 0x8002000A | 0, DISP_E_BADPARAMCOUNT = 0x8002000E | 0;
 
@@ -121,6 +105,3 @@ section("numbers", function () {
     o.SetString("Spaced", " 42 ");
     equal(o.GetLong("Spaced"), 42, "blanks around a number");
 });
-
-WScript.Echo("DONE checks=" + checks + " failures=" + failures);
-WScript.Quit(failures ? 1 : 0);

@@ -2,34 +2,8 @@
 ' Single, Double, Byte, Currency) as arguments, the values the getters hand
 ' back, and the statuses as VBScript numbers them (Err.Number maps some to
 ' its own codes). Argument 0: a folder for files (unused here).
+' The checks come from common/checks.vbs, which tools/wine-tests.sh appends.
 Option Explicit
-Dim checks, failures
-checks = 0
-failures = 0
-
-Sub Fail(what)
-    failures = failures + 1
-    WScript.Echo "FAIL " & what
-End Sub
-Sub Check(condition, what)
-    checks = checks + 1
-    If Not condition Then Fail what
-End Sub
-Sub Equal(actual, expected, what)
-    Check actual = expected, what & ": """ & actual & """, expected """ & expected & """"
-End Sub
-' Call right after a statement run under On Error Resume Next.
-Sub ExpectError(number, what)
-    checks = checks + 1
-    If Err.Number <> number Then Fail what & ": error " & Err.Number & " (" & Hex(Err.Number) & "), expected " & number
-    Err.Clear
-End Sub
-Sub Finished(name)
-    If Err.Number <> 0 Then
-        Fail name & " stopped at error " & Err.Number & " (" & Hex(Err.Number) & ") " & Err.Description
-        Err.Clear
-    End If
-End Sub
 
 Const E_FAIL = -2147467259
 Const E_UNEXPECTED = -2147418113
@@ -111,7 +85,3 @@ Finished "VbTypes"
 Statuses
 Finished "Statuses"
 On Error GoTo 0
-
-WScript.Echo "DONE checks=" & checks & " failures=" & failures
-If failures > 0 Then WScript.Quit 1
-WScript.Quit 0

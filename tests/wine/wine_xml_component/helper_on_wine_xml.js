@@ -2,23 +2,7 @@
 // CLSID_XMLDocument), late-bound from JScript: what works there, and the
 // known gaps, each checked to fail loudly rather than report a success
 // (docs/wine-xml-component.md). Argument 0: a folder for files.
-var checks = 0, failures = 0;
-function fail(what) { ++failures; WScript.Echo("FAIL " + what); }
-function check(condition, what) { ++checks; if (!condition) fail(what); }
-function show(value) { return typeof value == "string" ? '"' + escape(value) + '"' : String(value); }
-function equal(actual, expected, what) {
-    check(actual === expected, what + ": " + show(actual) + ", expected " + show(expected));
-}
-function hex(status) { return "0x" + (status >>> 0).toString(16).toUpperCase(); }
-function raises(call, status, what) {
-    var raised = 0;
-    try { call(); } catch (e) { raised = e.number; }
-    check(raised === status, what + ": raised " + hex(raised) + ", expected " + hex(status));
-}
-function section(name, body) {
-    try { body(); } catch (e) { fail(name + " stopped at error " + hex(e.number) + " " + e.description); }
-}
-
+// The checks come from common/checks.js, which tools/wine-tests.sh appends.
 var E_FAIL = 0x80004005 | 0, E_NOTIMPL = 0x80004001 | 0;
 var folder = WScript.Arguments(0);
 var kDocument = '<?xml version="1.0"?><DOCUMENT><A><B>12</B></A><Name>plain</Name>' +
@@ -84,6 +68,3 @@ section("gaps", function () {
     raises(function () { o.LoadXml("<DOCUMENT><A></DOCUMENT>"); }, E_FAIL, "gap: LoadXml of broken text");
     raises(function () { o.GetLong("A.B"); }, E_FAIL, "gap: the old document is gone after a failed load");
 });
-
-WScript.Echo("DONE checks=" + checks + " failures=" + failures);
-WScript.Quit(failures ? 1 : 0);
