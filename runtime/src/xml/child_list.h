@@ -1,13 +1,16 @@
 // The children of a node, in order. Most elements of a property document
 // hold a single text node, so one child lives inside the list itself and
-// only a second one makes it allocate. The list holds plain pointers; the
-// node that owns it manages the references.
+// only a second one makes it allocate (from the arena pages when a parse
+// builds the list). The list holds plain pointers; the node that owns it
+// manages the references.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "xml/node_arena.h"
 
 namespace standin::xml {
 
@@ -18,14 +21,11 @@ public:
     ChildList() noexcept : m_one(nullptr) {}
     ChildList(const ChildList&) = delete;
     ChildList& operator=(const ChildList&) = delete;
-    ~ChildList()
-    {
-        if (m_capacity > 1) delete[] m_many;
-    }
+    ~ChildList() { FreeMany(); }
 
     size_t Size() const noexcept { return m_size; }
     bool Empty() const noexcept { return m_size == 0; }
-    Node* const* begin() const noexcept { return m_capacity > 1 ? m_many : &m_one; }
+    Node* const* begin() const noexcept { return Capacity() > 1 ? m_many : &m_one; }
     Node* const* end() const noexcept { return begin() + m_size; }
     Node* operator[](size_t index) const noexcept { return begin()[index]; }
 
@@ -33,15 +33,29 @@ public:
     // changes nothing.
     void Reserve(size_t count)
     {
-        if (count <= m_capacity) return;
+        if (count <= Capacity()) return;
         auto** grown = new Node*[count];
         std::copy(begin(), end(), grown);
-        if (m_capacity > 1) delete[] m_many;
+        FreeMany();
         m_many = grown;
         m_capacity = static_cast<uint32_t>(count);
     }
+    // The same, carved from an arena.
+    void Reserve(size_t count, NodeArena& arena)
+    {
+        if (count <= Capacity()) return;
+        auto** grown = static_cast<Node**>(arena.AllocateBlock(count * sizeof(Node*)));
+        if (!grown) throw std::bad_alloc();
+        std::copy(begin(), end(), grown);
+        FreeMany();
+        m_many = grown;
+        m_capacity = static_cast<uint32_t>(count) | kInArena;
+    }
     // Room for one more, growing geometrically.
-    void ReserveOneMore() { Reserve(m_size < m_capacity ? m_size : std::max<size_t>(4, size_t(m_capacity) * 2)); }
+    void ReserveOneMore()
+    {
+        Reserve(m_size < Capacity() ? m_size : std::max<size_t>(4, size_t(Capacity()) * 2));
+    }
 
     // These need the room reserved first and cannot fail.
     void Insert(size_t position, Node* child) noexcept
@@ -70,7 +84,18 @@ public:
     void Clear() noexcept { m_size = 0; }
 
 private:
-    Node** Items() noexcept { return m_capacity > 1 ? m_many : &m_one; }
+    static constexpr uint32_t kInArena = uint32_t(1) << 31;  // a flag in m_capacity
+
+    uint32_t Capacity() const noexcept { return m_capacity & ~kInArena; }
+    Node** Items() noexcept { return Capacity() > 1 ? m_many : &m_one; }
+    void FreeMany() noexcept
+    {
+        if (m_capacity & kInArena) {
+            NodeArena::FreeBlock(m_many);
+        } else if (m_capacity > 1) {
+            delete[] m_many;
+        }
+    }
 
     union {
         Node* m_one;    // while the capacity is 1

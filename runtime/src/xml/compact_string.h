@@ -1,8 +1,9 @@
 // The UTF-16 text a node keeps: its name, its text, an attribute's name or
 // value. Texts of up to 11 characters live inside the object, which is as
 // small as a pointer and a length, so the short names and values of a
-// property document cost no allocation of their own. A text is replaced as
-// a whole, never edited in place.
+// property document cost no allocation of their own; longer texts that a
+// parse reads sit in the arena pages of its nodes. A text is replaced as a
+// whole, never edited in place.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <new>
 #include <string_view>
 
+#include "xml/node_arena.h"
 #include "xml/xml_platform.h"
 
 namespace standin::xml {
@@ -52,22 +54,42 @@ public:
         m_inline[kTag] = kOnHeap;
     }
 
+    // The same, with a long text carved from the arena; the block keeps its
+    // page alive for as long as this string holds it.
+    void Assign(XmlStringView text, NodeArena& arena)
+    {
+        if (text.size() <= kInlineCapacity) return Assign(text);
+        void* memory = arena.AllocateBlock(text.size() * sizeof(OLECHAR));
+        if (!memory) throw std::bad_alloc();
+        auto* chars = static_cast<OLECHAR*>(memory);
+        std::memcpy(chars, text.data(), text.size() * sizeof(OLECHAR));
+        Release();
+        m_heap.chars = chars;
+        m_heap.size = text.size();
+        m_inline[kTag] = kInArena;
+    }
+
     XmlStringView View() const noexcept
     {
-        return OnHeap() ? XmlStringView(m_heap.chars, m_heap.size) : XmlStringView(m_inline, m_inline[kTag]);
+        return OutOfLine() ? XmlStringView(m_heap.chars, m_heap.size) : XmlStringView(m_inline, m_inline[kTag]);
     }
     operator XmlStringView() const noexcept { return View(); }
     bool Empty() const noexcept { return m_inline[kTag] == 0; }
 
 private:
     static constexpr size_t kInlineCapacity = 11;
-    static constexpr size_t kTag = kInlineCapacity;  // the last unit: the inline length, or kOnHeap
+    static constexpr size_t kTag = kInlineCapacity;  // the last unit: the inline length, kOnHeap or kInArena
     static constexpr OLECHAR kOnHeap = 0xFFFF;
+    static constexpr OLECHAR kInArena = 0xFFFE;
 
-    bool OnHeap() const noexcept { return m_inline[kTag] == kOnHeap; }
+    bool OutOfLine() const noexcept { return m_inline[kTag] >= kInArena; }
     void Release() noexcept
     {
-        if (OnHeap()) delete[] m_heap.chars;
+        if (m_inline[kTag] == kOnHeap) {
+            delete[] m_heap.chars;
+        } else if (m_inline[kTag] == kInArena) {
+            NodeArena::FreeBlock(m_heap.chars);
+        }
         m_inline[kTag] = 0;
     }
     void MoveFrom(CompactString& other) noexcept

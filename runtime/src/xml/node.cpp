@@ -15,9 +15,10 @@ namespace {
 // so that addChild and removeChild can tell our nodes from other objects.
 const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
 
-// Arena pages: the first for a few nodes, the largest of about 320 KB.
-constexpr size_t kFirstPageNodes = 16;
-constexpr size_t kLargestPageNodes = 4096;
+// Arena pages: the first for a few nodes, the largest of about 320 KB (the
+// nodes' long texts and child arrays share them).
+constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
+constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
 
 std::atomic<uint64_t> g_treeGeneration{0};
 
@@ -73,7 +74,7 @@ Node* Node::Create(NodeType type, NodeArena& arena) noexcept
     return node;
 }
 
-NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kFirstPageNodes, kLargestPageNodes); }
+NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kFirstPageBytes, kLargestPageBytes); }
 
 void Node::CountArenaNodes(const NodeArena& arena) noexcept
 {
@@ -117,6 +118,12 @@ void Node::SetText(XmlStringView text)
         return;
     default: return;
     }
+}
+
+void Node::SetText(XmlStringView text, NodeArena& arena)
+{
+    if (m_type == NodeType::Text || m_type == NodeType::Comment) return m_value.Assign(text, arena);
+    SetText(text);
 }
 
 Node::~Node() = default;
@@ -178,10 +185,10 @@ ULONG STDMETHODCALLTYPE Node::Release()
     return count;
 }
 
-void Node::AdoptChildren(Node* const* children, size_t count)
+void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
 {
     if (count == 0) return;
-    m_children.Reserve(m_children.Size() + count);
+    m_children.Reserve(m_children.Size() + count, arena);
     for (size_t i = 0; i < count; ++i) {
         m_children.Append(children[i]);
         children[i]->m_parent = this;

@@ -100,17 +100,21 @@ public:
     // two kinds have one.
     XmlStringView Name() const noexcept { return HasName() ? m_value.View() : XmlStringView(); }
     void SetName(XmlStringView name) { m_value.Assign(name); }
+    // The same, with a long name carved from the parse's arena.
+    void SetName(XmlStringView name, NodeArena& arena) { m_value.Assign(name, arena); }
     // A text node's text, a comment's text, a processing instruction's data.
     XmlStringView Text() const noexcept;
     void SetText(XmlStringView text);
+    void SetText(XmlStringView text, NodeArena& arena);
     const AttributeList& Attributes() const noexcept { return m_attributes; }
     AttributeList& MutableAttributes() noexcept { return m_attributes; }
     const ChildList& Children() const noexcept { return m_children; }
     Node* Parent() const noexcept { return m_parent; }
 
     // Appends parentless children and takes over the caller's reference on
-    // each. On std::bad_alloc nothing changed and the caller keeps them.
-    void AdoptChildren(Node* const* children, size_t count);
+    // each; their array comes from the parse's arena. On std::bad_alloc
+    // nothing changed and the caller keeps them.
+    void AdoptChildren(Node* const* children, size_t count, NodeArena& arena);
 
     // A document's root cannot be added under another node: it would then
     // belong to two trees.

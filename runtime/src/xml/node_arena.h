@@ -1,8 +1,9 @@
-// Memory for the nodes of one load. A parse makes hundreds of thousands of
-// nodes at once and a later load drops them all at once; carving them out
-// of large pages saves a heap allocation and a free for each. Nodes may
-// outlive the load and its document, so each page counts the nodes still
-// in it and goes when the last one does.
+// Memory for the nodes of one load and for the texts and child arrays they
+// hold. A parse makes hundreds of thousands of nodes at once and a later
+// load drops them all at once; carving them out of large pages saves a heap
+// allocation and a free for each. Nodes may outlive the load and its
+// document, so each page counts what is still in it and goes when the last
+// of that does.
 #pragma once
 
 #include <atomic>
@@ -12,19 +13,24 @@ namespace standin::xml {
 
 class NodePage {
 public:
-    // Gives back slots; the page goes with its last one.
-    void Release(size_t slots = 1) noexcept;
+    // Gives back pieces; the page goes with its last one.
+    void Release(size_t pieces = 1) noexcept;
 
 private:
     friend class NodeArena;
-    // While the arena fills the page, every slot counts as in use, given
-    // out or not, plus one for the arena: taking a slot then costs no
-    // atomic operation. The arena gives back the slots it did not give out
-    // when it moves on.
-    explicit NodePage(size_t slots) noexcept : m_live(slots + 1) {}
-    unsigned char* Slots() noexcept;
+    // While the arena fills the page it counts far more pieces than it can
+    // give out, so that taking one costs no atomic operation; when it moves
+    // on it gives back those it did not give out.
+    explicit NodePage(size_t pieces) noexcept : m_live(pieces) {}
+    unsigned char* Start() noexcept;
 
     std::atomic<size_t> m_live;
+};
+
+// A block carved from a page, for a text or a child array: it starts with
+// the page it came from, which its owner releases through FreeBlock.
+struct ArenaBlock {
+    NodePage* page;
 };
 
 // Pages start small, so that a small document costs little, and double up
@@ -32,8 +38,8 @@ private:
 // the heap.
 class NodeArena {
 public:
-    NodeArena(size_t slotSize, size_t firstSlots, size_t largestSlots) noexcept
-        : m_slotSize(slotSize), m_nextSlots(firstSlots), m_largestSlots(largestSlots)
+    NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
+        : m_nodeSize(nodeSize), m_nextBytes(firstBytes), m_largestBytes(largestBytes)
     {
     }
     ~NodeArena();
@@ -43,18 +49,25 @@ public:
     // Raw memory for one node and the page it belongs to; null when memory
     // runs out.
     void* Allocate(NodePage*& page) noexcept;
-    // Slots given out so far.
+    // Raw memory for bytes of data, aligned for pointers and kept alive by
+    // its own count on its page; null when memory runs out. Free it with
+    // FreeBlock.
+    void* AllocateBlock(size_t bytes) noexcept;
+    static void FreeBlock(void* data) noexcept;
+    // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
 
 private:
+    void* Carve(size_t bytes, NodePage*& page) noexcept;
     void LeavePage() noexcept;
 
-    size_t m_slotSize;
-    size_t m_nextSlots;     // the size of the page after this one
-    size_t m_largestSlots;
-    size_t m_pageSlots = 0;  // the size of this one
+    size_t m_nodeSize;
+    size_t m_nextBytes;  // the size of the page after this one
+    size_t m_largestBytes;
     NodePage* m_page = nullptr;
-    size_t m_used = 0;
+    unsigned char* m_next = nullptr;  // the free room of this page
+    unsigned char* m_end = nullptr;
+    size_t m_given = 0;  // pieces of this page given out
     size_t m_allocated = 0;
 };
 

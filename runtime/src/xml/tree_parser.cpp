@@ -217,7 +217,7 @@ private:
         bool blank = IsWhitespaceOnly(text.data(), text.size());
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
-        if (node) node->SetText(text);
+        if (node) node->SetText(text, m_arena);
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -241,17 +241,19 @@ private:
         }
         XmlStringView tag = Convert(name);
         if (!Storable(tag, "element name")) return;
-        node->SetName(tag);
+        node->SetName(tag, m_arena);
         size_t count = 0;
         while (attributes[2 * count]) ++count;
         if (count) {
             AttributeList& list = node->MutableAttributes();
-            list.reserve(count);
+            list.reserve(count, m_arena);
             for (size_t i = 0; i < count; ++i) {
                 XmlStringView attributeName = Convert(attributes[2 * i]);
                 if (!Storable(attributeName, "attribute name")) return;
-                CompactString key(attributeName);
-                CompactString value(Convert(attributes[2 * i + 1]));
+                CompactString key;
+                key.Assign(attributeName, m_arena);
+                CompactString value;
+                value.Assign(Convert(attributes[2 * i + 1]), m_arena);
                 list.push_back(Attribute{std::move(key), std::move(value)});
             }
         }
@@ -266,7 +268,8 @@ private:
             self.FlushText(true);
             if (FAILED(self.m_failure.status)) return;
             size_t start = self.m_pendingStart.back();
-            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pending.size() - start);
+            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pending.size() - start,
+                                              self.m_arena);
             self.m_pending.resize(start);
             self.m_pendingStart.pop_back();
             self.m_open.pop_back();
@@ -303,11 +306,11 @@ private:
         if (name) {
             XmlStringView target = Convert(name);
             if (!Storable(target, what)) return;
-            node->SetName(target);
+            node->SetName(target, m_arena);
         }
         XmlStringView value = Convert(text);
         if (!Storable(value, what)) return;
-        node->SetText(value);
+        node->SetText(value, m_arena);
     }
 
     static void XMLCALL OnComment(void* data, const XML_Char* text)

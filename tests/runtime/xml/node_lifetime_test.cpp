@@ -50,6 +50,44 @@ TEST(XmlNodeLifetime, HeldElementsOutliveAReloadAndTheDocument)
     EXPECT_EQ(LiveNodes(), before);
 }
 
+// Long names, texts, attributes and child lists that a load reads share
+// memory with the rest of its tree; a held part keeps what it uses.
+TEST(XmlNodeLifetime, HeldElementKeepsItsLongStringsAndChildren)
+{
+    LONG before = LiveNodes();
+    ComPtr<IXMLElement> held;
+    {
+        ComPtr<IXMLDocument> document = DocumentFrom(
+            "<DOCUMENT><OTHER_LONG_NAME>another long text to share a page</OTHER_LONG_NAME>"
+            "<A_RATHER_LONG_NAME first_long_attribute=\"a long attribute value\" b=\"2\">"
+            "<FIRST>a text longer than eleven</FIRST><SECOND/><!--a comment long enough--></A_RATHER_LONG_NAME>"
+            "</DOCUMENT>");
+        held = Child(Root(document.Get()).Get(), 1);
+        ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
+    }
+    EXPECT_EQ(TagName(held.Get()), u"A_RATHER_LONG_NAME");
+    EXPECT_EQ(Attribute(held.Get(), u"first_long_attribute"), u"a long attribute value");
+    EXPECT_EQ(Text(Child(held.Get(), 0).Get()), u"a text longer than eleven");
+    EXPECT_EQ(Text(Child(held.Get(), 2).Get()), u"a comment long enough");
+
+    // Edits replace what the load made: more attributes, children and texts.
+    ComPtr<IXMLDocument> other = NewDocument();
+    ComPtr<IXMLElement> added = NewElement(other.Get(), u"THIRD_AND_LONGER");
+    ASSERT_EQ(held->addChild(added.Get(), 0, -1), S_OK);
+    Variant value = Variant::FromBstr(MakeBstr(u"c").Detach());
+    ASSERT_EQ(held->setAttribute(MakeBstr(u"c").Get(), *value), S_OK);
+    Bstr changed = MakeBstr(u"another text longer than eleven");
+    ASSERT_EQ(Child(Child(held.Get(), 1).Get(), 0)->put_text(changed.Get()), S_OK);
+    EXPECT_EQ(ChildCount(held.Get()), 4);
+    EXPECT_EQ(TagName(Child(held.Get(), 0).Get()), u"THIRD_AND_LONGER");
+    EXPECT_EQ(Text(Child(held.Get(), 1).Get()), u"another text longer than eleven");
+    EXPECT_EQ(Attribute(held.Get(), u"first_long_attribute"), u"a long attribute value");
+    EXPECT_EQ(Attribute(held.Get(), u"c"), u"c");
+    added.Reset();
+    held.Reset();
+    EXPECT_EQ(LiveNodes(), before);
+}
+
 TEST(XmlNodeLifetime, AFormerRootCanJoinAnotherTree)
 {
     ComPtr<IXMLDocument> document = DocumentFrom("<OLD><X/></OLD>");
