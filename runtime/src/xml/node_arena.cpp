@@ -1,7 +1,24 @@
 #include "xml/node_arena.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QIV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QIV_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(QIV_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#define QIV_POISON(memory, bytes) ASAN_POISON_MEMORY_REGION(memory, bytes)
+#define QIV_UNPOISON(memory, bytes) ASAN_UNPOISON_MEMORY_REGION(memory, bytes)
+#else
+#define QIV_POISON(memory, bytes) ((void)(memory), (void)(bytes))
+#define QIV_UNPOISON(memory, bytes) ((void)(memory), (void)(bytes))
+#endif
 
 namespace standin::xml {
 namespace {
@@ -15,6 +32,59 @@ constexpr size_t kFillingCount = size_t(1) << 48;
 // A block's data follows its page pointer.
 constexpr size_t kBlockHeader = RoundUp(sizeof(ArenaBlock), alignof(void*));
 
+// Pages of the largest size that dropped trees gave back, kept for the next
+// parse: handing them to the heap and back makes it return the memory to the
+// system and fault it in again on every load of a large document. Bounded,
+// so that a process that dropped one large tree keeps little.
+class PageCache {
+public:
+    static PageCache& Instance() noexcept
+    {
+        // Never destroyed: pages may be given back while the process exits.
+        static PageCache* cache = new PageCache;
+        return *cache;
+    }
+
+    // Whether it kept the memory of a page with room for bytes.
+    bool Keep(void* memory, size_t bytes) noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == kCapacity || m_bytes + bytes > kMostBytes) return false;
+        m_pages[m_count++] = {memory, bytes};
+        m_bytes += bytes;
+        // A node used after its page went still shows up under ASan.
+        QIV_POISON(memory, kHeaderSize + bytes);
+        return true;
+    }
+
+    // Memory for a page with room for bytes, or null.
+    void* Take(size_t bytes) noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = m_count; i > 0; --i) {
+            if (m_pages[i - 1].bytes != bytes) continue;
+            void* memory = m_pages[i - 1].memory;
+            m_pages[i - 1] = m_pages[--m_count];
+            m_bytes -= bytes;
+            QIV_UNPOISON(memory, kHeaderSize + bytes);
+            return memory;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        void* memory;
+        size_t bytes;
+    };
+    static constexpr size_t kMostBytes = size_t(64) << 20;
+    static constexpr size_t kCapacity = 256;
+    std::mutex m_mutex;
+    Entry m_pages[kCapacity];
+    size_t m_count = 0;
+    size_t m_bytes = 0;
+};
+
 }  // namespace
 
 unsigned char* NodePage::Start() noexcept { return reinterpret_cast<unsigned char*>(this) + kHeaderSize; }
@@ -22,7 +92,10 @@ unsigned char* NodePage::Start() noexcept { return reinterpret_cast<unsigned cha
 void NodePage::Release(size_t pieces) noexcept
 {
     if (m_live.fetch_sub(pieces, std::memory_order_acq_rel) == pieces) {
+        size_t bytes = m_bytes;
+        bool cacheable = m_cacheable;
         this->~NodePage();
+        if (cacheable && PageCache::Instance().Keep(this, bytes)) return;
         ::operator delete(static_cast<void*>(this));
     }
 }
@@ -43,15 +116,17 @@ void* NodeArena::Carve(size_t bytes, NodePage*& page) noexcept
         // A large text gets a page of its own, and this one stays in use.
         void* memory = ::operator new(kHeaderSize + bytes, std::nothrow);
         if (!memory) return nullptr;
-        page = new (memory) NodePage(1);
+        page = new (memory) NodePage(1, bytes, false);
         return page->Start();
     }
     if (!m_page || size_t(m_end - m_next) < bytes) {
         size_t size = std::max(m_nextBytes, bytes);
-        void* memory = ::operator new(kHeaderSize + size, std::nothrow);
+        bool cacheable = size == m_largestBytes;
+        void* memory = cacheable ? PageCache::Instance().Take(size) : nullptr;
+        if (!memory) memory = ::operator new(kHeaderSize + size, std::nothrow);
         if (!memory) return nullptr;
         LeavePage();
-        m_page = new (memory) NodePage(kFillingCount);
+        m_page = new (memory) NodePage(kFillingCount, size, cacheable);
         m_next = m_page->Start();
         m_end = m_next + size;
         m_given = 0;

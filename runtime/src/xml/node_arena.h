@@ -21,10 +21,15 @@ private:
     // While the arena fills the page it counts far more pieces than it can
     // give out, so that taking one costs no atomic operation; when it moves
     // on it gives back those it did not give out.
-    explicit NodePage(size_t pieces) noexcept : m_live(pieces) {}
+    NodePage(size_t pieces, size_t bytes, bool cacheable) noexcept
+        : m_live(pieces), m_bytes(bytes), m_cacheable(cacheable)
+    {
+    }
     unsigned char* Start() noexcept;
 
     std::atomic<size_t> m_live;
+    size_t m_bytes;  // room for pieces after the header
+    bool m_cacheable;  // whether its memory may go to the cache of pages for later parses
 };
 
 // A block carved from a page, for a text or a child array: it starts with
