@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/property_document.h"
 #include "runtime/src/xml/xml_document_class.h"
 
 namespace {
 
-constexpr size_t kDocumentBytes = 10u << 20;
-constexpr int kArrayItems = 16;
 
 void Check(HRESULT hr, const char* what)
 {
@@ -23,30 +22,6 @@ void Check(HRESULT hr, const char* what)
         std::fprintf(stderr, "%s failed: 0x%08X\n", what, static_cast<unsigned>(hr));
         std::abort();
     }
-}
-
-// Groups of nested values with short texts and an array each, as the helper
-// object lays them out, until the text reaches the size.
-std::string GeneratePropertyText(size_t bytes)
-{
-    std::string text = "<?xml version = \"1.0\"?><DOCUMENT>";
-    char buffer[160];
-    for (int group = 0; text.size() < bytes; ++group) {
-        std::snprintf(buffer, sizeof buffer,
-                      "<Group%d><Name>Station %d</Name><Id>%d</Id><Position><X>%f</X><Y>%f</Y></Position>", group,
-                      group, group * 7, group * 0.5, group * -1.25);
-        text += buffer;
-        std::snprintf(buffer, sizeof buffer, "<Readings COUNT=\"%d\">", kArrayItems);
-        text += buffer;
-        for (int item = 0; item < kArrayItems; ++item) {
-            std::snprintf(buffer, sizeof buffer, "<VALUE%d>%g</VALUE%d>", item, item * 3.14159 + group, item);
-            text += buffer;
-        }
-        std::snprintf(buffer, sizeof buffer, "</Readings><Label ENCODED=\"YES\">U3RhdGlvbg==</Label></Group%d>", group);
-        text += buffer;
-    }
-    text += "</DOCUMENT>";
-    return text;
 }
 
 IPersistStreamInit* NewDocument()
@@ -95,7 +70,7 @@ const std::string& SavedDocument()
 {
     static const std::string text = [] {
         IPersistStreamInit* document = NewDocument();
-        IStream* stream = StreamWith(GeneratePropertyText(kDocumentBytes));
+        IStream* stream = StreamWith(qiv::bench::GeneratePropertyText());
         Rewind(stream);
         Check(document->Load(stream), "load");
         stream->Release();
