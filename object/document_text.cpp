@@ -57,31 +57,12 @@ std::string CutAfterRootEndTag(const std::string& text, bool rootIsDocument)
     return text.substr(0, position + kRootEndTagLength) + kXmlTrailer;
 }
 
-// What a block of narrow text holds, as far as decoding it goes.
-enum class BlockText { Ascii, AsciiWithNul, Other };
-
-// Widens the bytes unit for unit, as every ANSI code page decodes ASCII,
-// and tells whether they were ASCII, and whether a NUL was among them.
-BlockText WidenAscii(const char* bytes, int count, OLECHAR* text) noexcept
-{
-    unsigned high = 0;
-    unsigned nul = 0;
-    for (int i = 0; i < count; ++i) {
-        const unsigned byte = static_cast<unsigned char>(bytes[i]);
-        high |= byte;
-        nul |= byte == 0;
-        text[i] = static_cast<OLECHAR>(byte);
-    }
-    if (high >= 0x80) return BlockText::Other;
-    return nul ? BlockText::AsciiWithNul : BlockText::Ascii;
-}
-
 // Decodes a global memory block of narrow text into a new BSTR: E_OUTOFMEMORY
 // when the buffer cannot be had, E_FAIL when the decoding produces nothing.
 // kind tells whether the block held only ASCII bytes, NULs among them.
-HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, BlockText& kind) noexcept
+HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, qiv::NarrowBytes& kind) noexcept
 {
-    kind = BlockText::Other;
+    kind = qiv::NarrowBytes::Other;
     if (size > static_cast<SIZE_T>(INT_MAX - 1)) return E_OUTOFMEMORY;
     int byteCount = static_cast<int>(size);
     qiv::Bstr buffer = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(byteCount)));
@@ -90,8 +71,8 @@ HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, BlockText& k
     int produced = 0;
     if (byteCount > 0) {
         if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-            kind = WidenAscii(bytes, byteCount, buffer.Get());
-            produced = kind != BlockText::Other
+            kind = qiv::WidenIfAscii(bytes, static_cast<size_t>(byteCount), buffer.Get());
+            produced = kind != qiv::NarrowBytes::Other
                            ? byteCount
                            : MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
             GlobalUnlock(block);
@@ -183,7 +164,7 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         if (FAILED(hr)) return hr;
 
         qiv::Bstr decoded;
-        BlockText kind = BlockText::Other;
+        qiv::NarrowBytes kind = qiv::NarrowBytes::Other;
         hr = DecodeBlock(block, GlobalSize(block), decoded, kind);
         if (FAILED(hr)) return hr;
 
@@ -191,8 +172,8 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         hr = RootIsDocument(m_document.Get(), rootIsDocument);
         if (FAILED(hr)) return hr;
 
-        if (kind != BlockText::Other) {
-            *xml = CutAsciiText(std::move(decoded), kind == BlockText::AsciiWithNul, rootIsDocument).Detach();
+        if (kind != qiv::NarrowBytes::Other) {
+            *xml = CutAsciiText(std::move(decoded), kind == qiv::NarrowBytes::AsciiWithNul, rootIsDocument).Detach();
             return S_OK;
         }
         std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);

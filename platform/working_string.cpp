@@ -67,6 +67,33 @@ void WidenAscii(const char* text, size_t length, OLECHAR* wide) noexcept
 
 }  // namespace
 
+NarrowBytes WidenIfAscii(const char* bytes, size_t count, OLECHAR* wide) noexcept
+{
+    size_t i = 0;
+    unsigned nul = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i nuls = zero;
+    for (; count - i >= kChunk; i += kChunk) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0) return NarrowBytes::Other;
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+    nul = static_cast<unsigned>(_mm_movemask_epi8(nuls));
+#endif
+    unsigned high = 0;
+    for (; i < count; ++i) {
+        const unsigned byte = static_cast<unsigned char>(bytes[i]);
+        high |= byte;
+        nul |= byte == 0;
+        wide[i] = static_cast<OLECHAR>(byte);
+    }
+    if (high >= kFirstNonAscii) return NarrowBytes::Other;
+    return nul ? NarrowBytes::AsciiWithNul : NarrowBytes::Ascii;
+}
+
 std::string ToWorkingString(BSTR text)
 {
     if (!text) return std::string();

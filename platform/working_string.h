@@ -17,4 +17,13 @@ std::string ToWorkingString(BSTR text);
 // Throws std::bad_alloc when memory runs out; never returns a null string.
 Bstr ToBstr(std::string_view text);
 
+// What narrow bytes held, as far as widening them unit for unit goes.
+enum class NarrowBytes { Ascii, AsciiWithNul, Other };
+
+// Widens count bytes unit for unit into wide, which has room for count
+// units, as every ANSI code page decodes ASCII, and tells whether they were
+// ASCII and whether a NUL was among them. With Other, what wide holds is
+// not the text.
+NarrowBytes WidenIfAscii(const char* bytes, size_t count, OLECHAR* wide) noexcept;
+
 }  // namespace qiv

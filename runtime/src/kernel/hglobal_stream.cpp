@@ -21,6 +21,20 @@ constexpr DWORD kStgmReadWrite = 0x2;
 // block).
 constexpr ULONG kCopyChunkBytes = 64 * 1024;
 
+// Keeps a block locked while its bytes are used.
+class LockedBytes {
+public:
+    explicit LockedBytes(HGLOBAL block) : m_block(block), m_bytes(static_cast<char*>(GlobalLock(block))) {}
+    ~LockedBytes() { GlobalUnlock(m_block); }
+    LockedBytes(const LockedBytes&) = delete;
+    LockedBytes& operator=(const LockedBytes&) = delete;
+    char* Get() const { return m_bytes; }
+
+private:
+    HGLOBAL m_block;
+    char* m_bytes;
+};
+
 // The block and what to do with it at the end, shared by a stream and its
 // clones.
 class SharedBlock {
@@ -39,32 +53,33 @@ public:
     SIZE_T Size() const { return GlobalSize(m_block); }
 
     // Zero-fills what the block gains.
-    HRESULT Resize(SIZE_T size)
+    HRESULT Resize(SIZE_T size) { return Resize(size, GMEM_ZEROINIT); }
+
+    // Grows the block for a write that covers its new end: only the bytes
+    // between the old end and the write's position, a gap that a seek past
+    // the end left, are zero-filled; the write fills the rest at once.
+    HRESULT GrowForWrite(SIZE_T position, SIZE_T end)
     {
-        HGLOBAL resized = GlobalReAlloc(m_block, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
+        SIZE_T oldSize = Size();
+        HRESULT hr = Resize(end, 0);
+        if (FAILED(hr) || position <= oldSize) return hr;
+        LockedBytes bytes(m_block);
+        std::memset(bytes.Get() + oldSize, 0, position - oldSize);
+        return S_OK;
+    }
+
+private:
+    HRESULT Resize(SIZE_T size, UINT zeroFlag)
+    {
+        HGLOBAL resized = GlobalReAlloc(m_block, size, GMEM_MOVEABLE | zeroFlag);
         if (!resized) return E_OUTOFMEMORY;
         m_block = resized;
         return S_OK;
     }
 
-private:
     std::atomic<LONG> m_refs{1};
     HGLOBAL m_block;
     bool m_deleteOnRelease;
-};
-
-// Keeps a block locked while its bytes are used.
-class LockedBytes {
-public:
-    explicit LockedBytes(HGLOBAL block) : m_block(block), m_bytes(static_cast<char*>(GlobalLock(block))) {}
-    ~LockedBytes() { GlobalUnlock(m_block); }
-    LockedBytes(const LockedBytes&) = delete;
-    LockedBytes& operator=(const LockedBytes&) = delete;
-    char* Get() const { return m_bytes; }
-
-private:
-    HGLOBAL m_block;
-    char* m_bytes;
 };
 
 class HGlobalStream final : public IStream {
@@ -138,7 +153,7 @@ public:
         if (cb == 0) return S_OK;
         ULONGLONG end = m_position + cb;
         if (end > m_block->Size()) {
-            HRESULT hr = m_block->Resize(static_cast<SIZE_T>(end));
+            HRESULT hr = m_block->GrowForWrite(static_cast<SIZE_T>(m_position), static_cast<SIZE_T>(end));
             if (FAILED(hr)) return hr;
         }
         LockedBytes bytes(m_block->Block());

@@ -36,6 +36,30 @@ HRESULT RequestedType(const VARIANT& type, LONG& value)
     }
 }
 
+// Saved text straight into a stream, a piece at a time.
+class StreamSink final : public TextSink {
+public:
+    explicit StreamSink(IStream* stream) : m_stream(stream) {}
+    HRESULT Write(const char* bytes, size_t count) override { return WriteAll(m_stream, bytes, count); }
+
+private:
+    IStream* m_stream;
+};
+
+// Only the size of the saved text.
+class CountingSink final : public TextSink {
+public:
+    HRESULT Write(const char*, size_t count) override
+    {
+        m_count += count;
+        return S_OK;
+    }
+    ULONGLONG Count() const { return m_count; }
+
+private:
+    ULONGLONG m_count = 0;
+};
+
 }  // namespace
 
 Document* Document::Create() noexcept
@@ -79,11 +103,11 @@ HRESULT Document::Fail(HRESULT status, ULONG line, ULONG column, const std::stri
     return status;
 }
 
-HRESULT Document::LoadBytes(const std::string& bytes)
+HRESULT Document::LoadBytes(const char* bytes, size_t size)
 {
     ParsedTree tree;
     ParseFailure failure;
-    HRESULT status = ParseDocument(bytes.data(), bytes.size(), tree, failure);
+    HRESULT status = ParseDocument(bytes, size, tree, failure);
     if (FAILED(status)) return Fail(status, failure.line, failure.column, failure.reason);
     ReplaceRoot(std::move(tree.root));
     m_version = std::move(tree.version);
@@ -92,11 +116,10 @@ HRESULT Document::LoadBytes(const std::string& bytes)
     return S_OK;
 }
 
-HRESULT Document::Serialize(std::string& text) const
+HRESULT Document::Serialize(TextSink& sink) const
 {
     if (!m_root) return kStatusNoRoot;
-    WriteDocument(*m_root, text);
-    return S_OK;
+    return WriteDocument(*m_root, sink);
 }
 
 HRESULT STDMETHODCALLTYPE Document::get_root(IXMLElement** p)
@@ -149,7 +172,7 @@ HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
         std::string reason;
         status = ReadWholeFile(path, bytes, reason);
         if (FAILED(status)) return Fail(status, 0, 0, reason);
-        status = LoadBytes(bytes);
+        status = LoadBytes(bytes.data(), bytes.size());
         if (FAILED(status)) return status;
         m_url = std::move(url);
         m_hasUrl = true;
@@ -238,10 +261,10 @@ HRESULT STDMETHODCALLTYPE Document::Load(LPSTREAM pStm)
 {
     if (!pStm) return E_POINTER;
     return Guarded([&] {
-        std::string bytes;
-        HRESULT status = ReadToEnd(pStm, bytes);
+        StreamBytes bytes;
+        HRESULT status = bytes.Read(pStm);
         if (FAILED(status)) return Fail(status, 0, 0, "the stream cannot be read");
-        status = LoadBytes(bytes);
+        status = LoadBytes(bytes.Data(), bytes.Size());
         if (FAILED(status)) return status;
         m_url.clear();
         m_hasUrl = false;
@@ -253,11 +276,9 @@ HRESULT STDMETHODCALLTYPE Document::Save(LPSTREAM pStm, BOOL fClearDirty)
 {
     if (!pStm) return E_POINTER;
     return Guarded([&] {
-        std::string text;
-        HRESULT status = Serialize(text);
-        if (FAILED(status)) return status;
         uint64_t generation = Node::TreeGeneration();
-        status = WriteAll(pStm, text);
+        StreamSink sink(pStm);
+        HRESULT status = Serialize(sink);
         if (SUCCEEDED(status) && fClearDirty) m_cleanGeneration = generation;
         return status;
     });
@@ -267,10 +288,10 @@ HRESULT STDMETHODCALLTYPE Document::GetSizeMax(ULARGE_INTEGER* pCbSize)
 {
     if (!pCbSize) return E_POINTER;
     return Guarded([&] {
-        std::string text;
-        HRESULT status = Serialize(text);
+        CountingSink sink;
+        HRESULT status = Serialize(sink);
         if (FAILED(status)) return status;
-        pCbSize->QuadPart = text.size();
+        pCbSize->QuadPart = sink.Count();
         return S_OK;
     });
 }

@@ -17,6 +17,8 @@
 
 namespace standin::xml {
 
+class TextSink;
+
 class Document final : public NoTypeInfoDispatch<IXMLDocument>, public IPersistStreamInit, public IXMLError,
                       private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
 public:
@@ -84,10 +86,10 @@ private:
     Document& operator=(const Document&) = delete;
 
     // Parses and, on success, swaps the new tree in.
-    HRESULT LoadBytes(const std::string& bytes);
+    HRESULT LoadBytes(const char* bytes, size_t size);
     HRESULT Fail(HRESULT status, ULONG line, ULONG column, const std::string& reason);
     void ReplaceRoot(Ref<Node> root) noexcept;
-    HRESULT Serialize(std::string& text) const;
+    HRESULT Serialize(TextSink& sink) const;
 
     struct LoadError {
         bool present = false;

@@ -93,17 +93,6 @@ uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::mem
 
 Node::Node(NodeType type) noexcept : m_type(type) {}
 
-XmlStringView Node::Text() const noexcept
-{
-    switch (m_type) {
-    case NodeType::Text:
-    case NodeType::Comment: return m_value.View();
-    case NodeType::ProcessingInstruction:
-        return m_attributes.empty() ? XmlStringView() : m_attributes.begin()->value.View();
-    default: return XmlStringView();
-    }
-}
-
 void Node::SetText(XmlStringView text)
 {
     switch (m_type) {

@@ -103,7 +103,16 @@ public:
     // The same, with a long name carved from the parse's arena.
     void SetName(XmlStringView name, NodeArena& arena) { m_value.Assign(name, arena); }
     // A text node's text, a comment's text, a processing instruction's data.
-    XmlStringView Text() const noexcept;
+    XmlStringView Text() const noexcept
+    {
+        switch (m_type) {
+        case NodeType::Text:
+        case NodeType::Comment: return m_value.View();
+        case NodeType::ProcessingInstruction:
+            return m_attributes.empty() ? XmlStringView() : m_attributes.begin()->value.View();
+        default: return XmlStringView();
+        }
+    }
     void SetText(XmlStringView text);
     void SetText(XmlStringView text, NodeArena& arena);
     const AttributeList& Attributes() const noexcept { return m_attributes; }

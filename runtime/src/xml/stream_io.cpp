@@ -33,13 +33,53 @@ HRESULT ReadToEnd(IStream* stream, std::string& out)
     }
 }
 
-HRESULT WriteAll(IStream* stream, const std::string& bytes)
+StreamBytes::~StreamBytes()
+{
+    if (m_locked) GlobalUnlock(m_locked);
+}
+
+HRESULT StreamBytes::Read(IStream* stream)
+{
+    if (ReadInPlace(stream)) return S_OK;
+    HRESULT status = ReadToEnd(stream, m_copy);
+    m_data = m_copy.data();
+    m_size = m_copy.size();
+    return status;
+}
+
+// The stream's own size, not the block's: a block may be larger than the
+// stream that writes into it.
+bool StreamBytes::ReadInPlace(IStream* stream) noexcept
+{
+    HGLOBAL block = nullptr;
+    if (FAILED(GetHGlobalFromStream(stream, &block)) || !block) return false;
+    STATSTG stat{};
+    ULARGE_INTEGER position{};
+    LARGE_INTEGER none{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || FAILED(stream->Seek(none, STREAM_SEEK_CUR, &position))) {
+        return false;
+    }
+    const ULONGLONG size = stat.cbSize.QuadPart;
+    if (position.QuadPart > size || size > GlobalSize(block)) return false;
+    const char* bytes = static_cast<const char*>(GlobalLock(block));
+    if (!bytes) return false;
+    if (FAILED(stream->Seek(none, STREAM_SEEK_END, nullptr))) {
+        GlobalUnlock(block);
+        return false;
+    }
+    m_locked = block;
+    m_data = bytes + position.QuadPart;
+    m_size = static_cast<size_t>(size - position.QuadPart);
+    return true;
+}
+
+HRESULT WriteAll(IStream* stream, const char* bytes, size_t count)
 {
     size_t offset = 0;
-    while (offset < bytes.size()) {
-        ULONG chunk = static_cast<ULONG>(std::min(bytes.size() - offset, kWriteChunk));
+    while (offset < count) {
+        ULONG chunk = static_cast<ULONG>(std::min(count - offset, kWriteChunk));
         ULONG written = 0;
-        HRESULT status = stream->Write(bytes.data() + offset, chunk, &written);
+        HRESULT status = stream->Write(bytes + offset, chunk, &written);
         if (FAILED(status)) return status;
         if (written != chunk) return STG_E_MEDIUMFULL;
         offset += chunk;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "xml/ansi_code_page.h"
@@ -16,28 +17,43 @@ constexpr char kIndent = '\t';
 // Indentation stops growing at this depth: past it, indenting every line by
 // its depth would make the text grow with the square of the depth.
 constexpr size_t kMaxIndentDepth = 64;
+// Texts up to this long are written through the short way of Chars.
+constexpr size_t kShortText = 64;
 
 enum class Context { Text, Attribute, Markup };
 
-// The saved text, written through a cursor into room reserved ahead: a
-// character costs a store, not a checked append. Finish() trims the text to
-// what was written; growth throws std::bad_alloc.
+// The saved text, written through a cursor into a buffer that goes to the
+// sink whenever it fills: a character costs a store, not a checked append,
+// and a large document is never held whole. A failing sink ends the
+// writing with SinkFailed.
 class TextBuffer {
 public:
-    explicit TextBuffer(std::string& out) : m_out(out), m_used(out.size()) {}
+    // The most a single Room call may ask for.
+    static constexpr size_t kCapacity = size_t(64) << 10;
+
+    struct SinkFailed {
+        HRESULT status;
+    };
+
+    explicit TextBuffer(TextSink& sink) : m_sink(sink), m_buffer(new char[kCapacity]) {}
 
     char* Room(size_t count)
     {
-        if (m_out.size() - m_used < count) Grow(count);
-        return &m_out[m_used];
+        if (kCapacity - m_used < count) Flush();
+        return m_buffer.get() + m_used;
     }
     void Advance(size_t count) noexcept { m_used += count; }
 
     void Put(char c) { *Room(1) = c, ++m_used; }
     void Put(const char* text, size_t count)
     {
-        std::memcpy(Room(count), text, count);
-        m_used += count;
+        while (count > 0) {
+            size_t piece = std::min(count, kCapacity);
+            std::memcpy(Room(piece), text, piece);
+            m_used += piece;
+            text += piece;
+            count -= piece;
+        }
     }
     template <size_t N>
     void Put(const char (&literal)[N])
@@ -45,21 +61,19 @@ public:
         Put(literal, N - 1);
     }
     void Put(const std::string& text) { Put(text.data(), text.size()); }
-    void Repeat(char c, size_t count)
+
+    void Flush()
     {
-        std::memset(Room(count), c, count);
-        m_used += count;
+        if (m_used == 0) return;
+        HRESULT status = m_sink.Write(m_buffer.get(), m_used);
+        m_used = 0;
+        if (FAILED(status)) throw SinkFailed{status};
     }
 
-    void Finish() { m_out.resize(m_used); }
-
 private:
-    static constexpr size_t kFirstRoom = size_t(64) << 10;
-
-    void Grow(size_t count) { m_out.resize(std::max(m_used + count, std::max(kFirstRoom, m_out.size() * 2))); }
-
-    std::string& m_out;
-    size_t m_used;
+    TextSink& m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_used = 0;
 };
 
 // ASCII characters that go out as they stand in text, attribute values and
@@ -86,7 +100,7 @@ inline bool IsPlainAscii(OLECHAR ch) noexcept { return ch < 128 && kPlain.plain[
 
 class Writer {
 public:
-    explicit Writer(std::string& out) : m_out(out), m_codePage(AnsiCodePage::Process()) {}
+    explicit Writer(TextSink& sink) : m_out(sink), m_codePage(AnsiCodePage::Process()) {}
 
     void Document(const Node& root)
     {
@@ -95,7 +109,7 @@ public:
         m_out.Put("\"?>");
         m_out.Put(kLineBreak);
         Tree(root);
-        m_out.Finish();
+        m_out.Flush();
     }
 
 private:
@@ -182,6 +196,16 @@ private:
             return;
         }
         m_out.Put('>');
+        // Most elements of a property document hold one value: written at
+        // once, as the general case below would write them, with no frame.
+        if (children.Size() == 1 && element.HasTextChild()) {
+            Chars(children[0]->Text(), Context::Text);
+            m_out.Put("</");
+            Chars(element.Name(), Context::Markup);
+            m_out.Put('>');
+            if (!compactParent) m_out.Put(kLineBreak);
+            return;
+        }
         // Text among the children keeps the content on one line. Empty text
         // nodes write nothing, so they only count when nothing else is there
         // (<B></B>, an empty value); beside elements they would read back
@@ -235,7 +259,16 @@ private:
         m_out.Put("]]>");
     }
 
-    void Indent(size_t depth) { m_out.Repeat(kIndent, std::min(depth, kMaxIndentDepth)); }
+    // Tabs go out sixteen at a time, from a row of them, however few are needed.
+    void Indent(size_t depth)
+    {
+        static constexpr char kTabs[16] = {kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent,
+                                           kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent};
+        const size_t count = std::min(depth, kMaxIndentDepth);
+        char* dst = m_out.Room(kMaxIndentDepth);
+        for (size_t i = 0; i < count; i += sizeof kTabs) std::memcpy(dst + i, kTabs, sizeof kTabs);
+        m_out.Advance(count);
+    }
 
     void Reference(char32_t ch)
     {
@@ -244,18 +277,38 @@ private:
         m_out.Put(';');
     }
 
+    // Names and most values are short runs of plain ASCII: those cost one
+    // room check and a copy, the rest goes the general way.
     void Chars(XmlStringView text, Context context)
+    {
+        const size_t size = text.size();
+        if (size <= kShortText) {
+            char* dst = m_out.Room(size);
+            size_t plain = 0;
+            while (plain < size && IsPlainAscii(text[plain])) {
+                dst[plain] = static_cast<char>(text[plain]);
+                ++plain;
+            }
+            m_out.Advance(plain);
+            if (plain == size) return;
+            text.remove_prefix(plain);
+        }
+        MixedChars(text, context);
+    }
+
+    void MixedChars(XmlStringView text, Context context)
     {
         const OLECHAR* p = text.data();
         const OLECHAR* end = p + text.size();
         while (p < end) {
             // Runs of plain ASCII go out in one piece, a byte per character.
             if (IsPlainAscii(*p)) {
-                char* start = m_out.Room(static_cast<size_t>(end - p));
+                const OLECHAR* runEnd = p + std::min(static_cast<size_t>(end - p), TextBuffer::kCapacity);
+                char* start = m_out.Room(static_cast<size_t>(runEnd - p));
                 char* dst = start;
                 do {
                     *dst++ = static_cast<char>(*p++);
-                } while (p < end && IsPlainAscii(*p));
+                } while (p < runEnd && IsPlainAscii(*p));
                 m_out.Advance(static_cast<size_t>(dst - start));
                 continue;
             }
@@ -305,10 +358,15 @@ private:
 
 }  // namespace
 
-void WriteDocument(const Node& root, std::string& out)
+HRESULT WriteDocument(const Node& root, TextSink& sink)
 {
-    Writer writer(out);
-    writer.Document(root);
+    try {
+        Writer writer(sink);
+        writer.Document(root);
+    } catch (const TextBuffer::SinkFailed& failure) {
+        return failure.status;
+    }
+    return S_OK;
 }
 
 }  // namespace standin::xml

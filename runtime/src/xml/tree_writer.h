@@ -19,7 +19,18 @@
 
 namespace standin::xml {
 
-// Appends the document whose root is given. Throws std::bad_alloc.
-void WriteDocument(const Node& root, std::string& out);
+// Where saved text goes, a piece at a time.
+class TextSink {
+public:
+    // Takes the next piece; a failure ends the writing. May throw std::bad_alloc.
+    virtual HRESULT Write(const char* bytes, size_t count) = 0;
+
+protected:
+    ~TextSink() = default;
+};
+
+// Writes the document whose root is given to the sink, in pieces of up to
+// 64 KB, and answers the sink's first failure. Throws std::bad_alloc.
+HRESULT WriteDocument(const Node& root, TextSink& sink);
 
 }  // namespace standin::xml
