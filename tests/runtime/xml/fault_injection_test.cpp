@@ -18,6 +18,7 @@ public:
 
     HRESULT readStatus = S_OK;   // answered by Read once the content is half read
     HRESULT writeStatus = S_OK;  // answered by every Write
+    size_t writesBeforeFailure = 0;  // writes that succeed before writeStatus is answered
     bool shortWrites = false;    // Write takes one byte less than asked
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
@@ -43,7 +44,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Write(const void* pv, ULONG cb, ULONG* pcbWritten) override
     {
-        if (FAILED(writeStatus)) return writeStatus;
+        if (FAILED(writeStatus) && writesBeforeFailure == 0) return writeStatus;
+        if (writesBeforeFailure > 0) --writesBeforeFailure;
         ULONG n = shortWrites && cb > 0 ? cb - 1 : cb;
         m_written.append(static_cast<const char*>(pv), n);
         if (pcbWritten) *pcbWritten = n;
@@ -105,6 +107,37 @@ TEST(XmlFaults, FailingAndShortWritesAreAnswered)
     ScriptedStream shortWrites("");
     shortWrites.shortWrites = true;
     EXPECT_EQ(persist->Save(&shortWrites, TRUE), STG_E_MEDIUMFULL);
+}
+
+// A large document reaches the stream in several writes: together they
+// are the whole text, and a write failing midway is the answer, with the
+// document left dirty.
+TEST(XmlFaults, LargeDocumentsAreWrittenInPiecesAndAFailingPieceIsAnswered)
+{
+    std::string text = "<DOCUMENT><Long>" + std::string(150000, 'x') + "</Long>";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = "V" + std::to_string(i);
+        text += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+    }
+    text += "</DOCUMENT>";
+    ComPtr<IXMLDocument> document = DocumentFrom(text);
+    ComPtr<IPersistStreamInit> persist = PersistOf(document.Get());
+
+    ScriptedStream whole("");
+    ASSERT_EQ(persist->Save(&whole, FALSE), S_OK);
+    EXPECT_EQ(whole.Written(), SaveText(document.Get()));
+    ULARGE_INTEGER size{};
+    ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
+    EXPECT_EQ(size.QuadPart, whole.Written().size());
+
+    ComPtr<IXMLElement> root = Root(document.Get());
+    ASSERT_EQ(root->addChild(NewElement(document.Get(), u"Added").Get(), -1, 0), S_OK);
+    ScriptedStream failing("");
+    failing.writeStatus = STG_E_MEDIUMFULL;
+    failing.writesBeforeFailure = 1;
+    EXPECT_EQ(persist->Save(&failing, TRUE), STG_E_MEDIUMFULL);
+    EXPECT_FALSE(failing.Written().empty());
+    EXPECT_EQ(persist->IsDirty(), S_OK);
 }
 
 TEST(XmlFaults, FailingNodeAllocationsAnswerOutOfMemory)

@@ -117,7 +117,9 @@ TEST(XmlLoad, EntitiesAndReferencesAreResolved)
     EXPECT_EQ(Attribute(root.Get(), u"a"), u"\"\tA");
 }
 
-TEST(XmlLoad, LoadReadsFromTheStreamsCurrentPosition)
+// A memory stream's bytes are parsed where they lie; the position still
+// ends at the end, as reading them would leave it.
+TEST(XmlLoad, LoadReadsFromTheStreamsCurrentPositionToItsEnd)
 {
     ComPtr<IXMLDocument> document = NewDocument();
     ComPtr<IPersistStreamInit> persist;
@@ -131,6 +133,9 @@ TEST(XmlLoad, LoadReadsFromTheStreamsCurrentPosition)
     ASSERT_EQ(stream->Seek(offset, STREAM_SEEK_SET, nullptr), S_OK);
     ASSERT_EQ(persist->Load(stream.Get()), S_OK);
     EXPECT_EQ(TagName(Root(document.Get()).Get()), u"DOCUMENT");
+    ULARGE_INTEGER position{};
+    ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &position), S_OK);
+    EXPECT_EQ(position.QuadPart, bytes.size());
 }
 
 struct RefusedCase {
