@@ -142,29 +142,22 @@ void CheckTag(BSTR str, const char* caller)
     std::abort();
 }
 
-// Allocates a zero-filled string of byteLength bytes; copies byteLength bytes
-// from source when it is given.
+// Allocates a string of byteLength bytes, copied from source when it is
+// given. Without a source the text is room that the caller fills, left as
+// the heap gives it, as the platform leaves it: a large document's string
+// is not cleared only to be written over. The terminator and the padding
+// behind the text are always zero.
 BSTR AllocateBytes(const void* source, size_t byteLength)
 {
     if (byteLength > kMaxByteLength) return nullptr;
     if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
     size_t size = BlockSize(byteLength);
     auto* header = static_cast<BstrHeader*>(TakeCachedBlock(size));
-    if (header) {
-        // Zero-filled as a new block is: the text when there is no source,
-        // and always the terminator and the padding behind the text.
-        unsigned char* text = reinterpret_cast<unsigned char*>(header) + kHeaderBytes;
-        if (source && byteLength) {
-            std::memcpy(text, source, byteLength);
-            std::memset(text + byteLength, 0, size - kHeaderBytes - byteLength);
-        } else {
-            std::memset(text, 0, size - kHeaderBytes);
-        }
-    } else {
-        header = static_cast<BstrHeader*>(std::calloc(1, size));
-        if (!header) return nullptr;
-        if (source && byteLength) std::memcpy(TextOf(header), source, byteLength);
-    }
+    if (!header) header = static_cast<BstrHeader*>(std::malloc(size));
+    if (!header) return nullptr;
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(header) + kHeaderBytes;
+    if (source && byteLength) std::memcpy(bytes, source, byteLength);
+    std::memset(bytes + byteLength, 0, size - kHeaderBytes - byteLength);
     header->tag = kBstrTag;
     header->byteLength = static_cast<DWORD>(byteLength);
     BSTR text = TextOf(header);
@@ -203,10 +196,12 @@ INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT len)
     // The new text is built before the old one goes, so psz may point into it.
     BSTR fresh = AllocateBytes(psz, static_cast<size_t>(len) * sizeof(OLECHAR));
     if (!fresh) return FALSE;
-    if (!psz && old) {
-        // No source: the old text is kept as far as it reaches.
-        UINT keep = SysStringLen(old) < len ? SysStringLen(old) : len;
-        std::memcpy(fresh, old, keep * sizeof(OLECHAR));
+    if (!psz) {
+        // No source: the old text is kept as far as it reaches, and the
+        // growth is zero.
+        UINT keep = old && SysStringLen(old) < len ? SysStringLen(old) : (old ? len : 0);
+        if (keep) std::memcpy(fresh, old, keep * sizeof(OLECHAR));
+        std::memset(fresh + keep, 0, (len - keep) * sizeof(OLECHAR));
     }
     SysFreeString(old);
     *pbstr = fresh;

@@ -20,7 +20,9 @@ using XmlStringView = std::basic_string_view<OLECHAR>;
 
 class CompactString {
 public:
-    CompactString() noexcept { m_inline[kTag] = 0; }
+    // Every unit of the inline form is always set, so that readers may
+    // take all of them at once (InlineUnits).
+    CompactString() noexcept : m_inline{} {}
     // Throws std::bad_alloc.
     explicit CompactString(XmlStringView text) : CompactString() { Assign(text); }
     CompactString(CompactString&& other) noexcept { MoveFrom(other); }
@@ -41,6 +43,7 @@ public:
     {
         if (text.size() <= kInlineCapacity) {
             Release();
+            std::memset(m_inline, 0, sizeof m_inline);
             // An empty text may come from a null BSTR, whose view has no data.
             if (!text.empty()) std::memcpy(m_inline, text.data(), text.size() * sizeof(OLECHAR));
             m_inline[kTag] = static_cast<OLECHAR>(text.size());
@@ -74,6 +77,10 @@ public:
         return OutOfLine() ? XmlStringView(m_heap.chars, m_heap.size) : XmlStringView(m_inline, m_inline[kTag]);
     }
     operator XmlStringView() const noexcept { return View(); }
+    // A short text's storage: kStorageUnits readable units, the text first;
+    // null for a text kept out of line.
+    const OLECHAR* InlineUnits() const noexcept { return OutOfLine() ? nullptr : m_inline; }
+    static constexpr size_t kStorageUnits = 12;
     bool Empty() const noexcept { return m_inline[kTag] == 0; }
 
 private:
@@ -109,5 +116,6 @@ private:
 };
 
 static_assert(sizeof(CompactString) == 24, "a node's texts stay small");
+static_assert(CompactString::kStorageUnits * sizeof(OLECHAR) == sizeof(CompactString), "the inline form fills the object");
 
 }  // namespace standin::xml

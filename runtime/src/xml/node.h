@@ -115,6 +115,8 @@ public:
     }
     void SetText(XmlStringView text);
     void SetText(XmlStringView text, NodeArena& arena);
+    // The string behind an element's name and a text node's text, whole.
+    const CompactString& Value() const noexcept { return m_value; }
     const AttributeList& Attributes() const noexcept { return m_attributes; }
     AttributeList& MutableAttributes() noexcept { return m_attributes; }
     const ChildList& Children() const noexcept { return m_children; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "xml/ansi_code_page.h"
+#include "xml/plain_ascii.h"
 #include "xml/utf_conversion.h"
 #include "xml/xml_characters.h"
 
@@ -17,8 +18,6 @@ constexpr char kIndent = '\t';
 // Indentation stops growing at this depth: past it, indenting every line by
 // its depth would make the text grow with the square of the depth.
 constexpr size_t kMaxIndentDepth = 64;
-// Texts up to this long are written through the short way of Chars.
-constexpr size_t kShortText = 64;
 
 enum class Context { Text, Attribute, Markup };
 
@@ -43,6 +42,7 @@ public:
         return m_buffer.get() + m_used;
     }
     void Advance(size_t count) noexcept { m_used += count; }
+    size_t Free() const noexcept { return kCapacity - m_used; }
 
     void Put(char c) { *Room(1) = c, ++m_used; }
     void Put(const char* text, size_t count)
@@ -76,28 +76,6 @@ private:
     size_t m_used = 0;
 };
 
-// ASCII characters that go out as they stand in text, attribute values and
-// markup alike: printable, and none that a reference must replace.
-constexpr bool IsPlainAsciiChar(unsigned ch) noexcept
-{
-    return ch >= 0x20 && ch < 0x7F && ch != '&' && ch != '<' && ch != '>' && ch != '"';
-}
-
-struct PlainTable {
-    bool plain[128];
-};
-
-constexpr PlainTable MakePlainTable() noexcept
-{
-    PlainTable table{};
-    for (unsigned ch = 0; ch < 128; ++ch) table.plain[ch] = IsPlainAsciiChar(ch);
-    return table;
-}
-
-constexpr PlainTable kPlain = MakePlainTable();
-
-inline bool IsPlainAscii(OLECHAR ch) noexcept { return ch < 128 && kPlain.plain[ch]; }
-
 class Writer {
 public:
     explicit Writer(TextSink& sink) : m_out(sink), m_codePage(AnsiCodePage::Process()) {}
@@ -127,10 +105,10 @@ private:
         if (root.Children().Empty()) {
             // The root always gets its end tag: readers of the text look for it.
             m_out.Put('<');
-            Chars(root.Name(), Context::Markup);
+            Chars(root.Value(), Context::Markup);
             Attributes(root);
             m_out.Put("></");
-            Chars(root.Name(), Context::Markup);
+            Chars(root.Value(), Context::Markup);
             m_out.Put('>');
             m_out.Put(kLineBreak);
             return;
@@ -143,13 +121,21 @@ private:
                 bool compact = frame.compact;
                 const Node* element = frame.element;
                 stack.pop_back();
+                const bool lineBreak = stack.empty() || !stack.back().compact;
+                if (TryPlainTag(element->Value(), TagKind::End, compact ? 0 : stack.size(), !compact, lineBreak)) {
+                    continue;
+                }
                 if (!compact) Indent(stack.size());
                 m_out.Put("</");
-                Chars(element->Name(), Context::Markup);
+                Chars(element->Value(), Context::Markup);
                 m_out.Put('>');
-                if (stack.empty() || !stack.back().compact) m_out.Put(kLineBreak);
+                if (lineBreak) m_out.Put(kLineBreak);
                 continue;
             }
+            // A parent's child array lies behind all of its descendants, far
+            // from where the walk is: the next sibling's is fetched while
+            // this one is written.
+            if (frame.next + 1 < children.Size()) __builtin_prefetch(children[frame.next + 1]->Children().begin());
             const Node& child = *children[frame.next++];
             bool compact = frame.compact;
             size_t depth = stack.size();
@@ -185,9 +171,17 @@ private:
     // Writes the start tag; an element with children gets a frame.
     void OpenElement(const Node& element, std::vector<Frame>& stack, bool compactParent)
     {
+        if (TryShortValueLine(element, stack.size(), compactParent)) return;
+        // An element of elements alone: its start tag on a line of its own,
+        // as below.
+        if (!element.HasTextChild() && !element.Children().Empty() && element.Attributes().empty() &&
+            TryPlainTag(element.Value(), TagKind::Start, stack.size(), !compactParent, !compactParent)) {
+            stack.push_back(Frame{&element, 0, compactParent, element.Children().Size()});
+            return;
+        }
         if (!compactParent) Indent(stack.size());
         m_out.Put('<');
-        Chars(element.Name(), Context::Markup);
+        Chars(element.Value(), Context::Markup);
         Attributes(element);
         const ChildList& children = element.Children();
         if (children.Empty()) {
@@ -199,9 +193,9 @@ private:
         // Most elements of a property document hold one value: written at
         // once, as the general case below would write them, with no frame.
         if (children.Size() == 1 && element.HasTextChild()) {
-            Chars(children[0]->Text(), Context::Text);
+            Chars(children[0]->Value(), Context::Text);
             m_out.Put("</");
-            Chars(element.Name(), Context::Markup);
+            Chars(element.Value(), Context::Markup);
             m_out.Put('>');
             if (!compactParent) m_out.Put(kLineBreak);
             return;
@@ -227,6 +221,76 @@ private:
         stack.push_back(Frame{&element, 0, compact, written});
     }
 
+    enum class TagKind { Start, End };
+
+    // A start tag without attributes, or an end tag, written in one go when
+    // the name is short and plain ASCII, with its indent and line break as
+    // asked; the tag counts only once the name proved plain.
+    bool TryPlainTag(const CompactString& name, TagKind kind, size_t depth, bool indent, bool lineBreak)
+    {
+        const OLECHAR* units = name.InlineUnits();
+        if (!units) return false;
+        const size_t length = name.View().size();
+        static constexpr size_t kLongestTag = kMaxIndentDepth + 2 + 16 + 1 + 2;
+        char* const start = m_out.Room(kLongestTag);
+        char* p = start;
+        if (indent) p = PutIndent(p, depth);
+        *p++ = '<';
+        if (kind == TagKind::End) *p++ = '/';
+        if (NarrowPlainPrefixOfTwelve(units, length, p) != length) return false;
+        p += length;
+        *p++ = '>';
+        if (lineBreak) {
+            *p++ = kLineBreak[0];
+            *p++ = kLineBreak[1];
+        }
+        m_out.Advance(static_cast<size_t>(p - start));
+        return true;
+    }
+
+    // The line of an element that holds a short value and nothing else,
+    // written in one go when its name and value are short and plain ASCII,
+    // as the general way would write it: the pieces are stored whole, sixteen
+    // bytes at a time, and the line counts only once every unit proved plain.
+    bool TryShortValueLine(const Node& element, size_t depth, bool compactParent)
+    {
+        const ChildList& children = element.Children();
+        if (children.Size() != 1 || !element.HasTextChild() || !element.Attributes().empty()) return false;
+        const CompactString& name = element.Value();
+        const CompactString& value = children[0]->Value();
+        const OLECHAR* nameUnits = name.InlineUnits();
+        const OLECHAR* valueUnits = value.InlineUnits();
+        if (!nameUnits || !valueUnits) return false;
+        const size_t nameLength = name.View().size();
+        const size_t valueLength = value.View().size();
+
+        // Indent, "<", name, ">", value, "</", name, ">", line break, with
+        // room for the whole sixteen of each store.
+        static constexpr size_t kLongestLine = kMaxIndentDepth + 1 + 16 + 1 + 16 + 2 + 16 + 1 + 2 + 16;
+        char* const start = m_out.Room(kLongestLine);
+        char* p = start;
+        if (!compactParent) p = PutIndent(p, depth);
+        *p++ = '<';
+        if (NarrowPlainPrefixOfTwelve(nameUnits, nameLength, p) != nameLength) return false;
+        p += nameLength;
+        *p++ = '>';
+        if (NarrowPlainPrefixOfTwelve(valueUnits, valueLength, p) != valueLength) return false;
+        p += valueLength;
+        *p++ = '<';
+        *p++ = '/';
+        // The end tag's name is the start tag's, already narrowed; the two
+        // stores may overlap when the line is short.
+        std::memmove(p, start + (compactParent ? 0 : std::min(depth, kMaxIndentDepth)) + 1, 16);
+        p += nameLength;
+        *p++ = '>';
+        if (!compactParent) {
+            *p++ = kLineBreak[0];
+            *p++ = kLineBreak[1];
+        }
+        m_out.Advance(static_cast<size_t>(p - start));
+        return true;
+    }
+
     void Attributes(const Node& element)
     {
         for (const Attribute& attribute : element.Attributes()) {
@@ -245,7 +309,7 @@ private:
     {
         XmlStringView value = text.Text();
         if (!hasSiblings || value.empty() || !IsWhitespaceOnly(value.data(), value.size())) {
-            Chars(value, Context::Text);
+            Chars(text.Value(), Context::Text);
             return;
         }
         m_out.Put("<![CDATA[");
@@ -259,15 +323,21 @@ private:
         m_out.Put("]]>");
     }
 
-    // Tabs go out sixteen at a time, from a row of them, however few are needed.
     void Indent(size_t depth)
+    {
+        char* dst = m_out.Room(kMaxIndentDepth);
+        m_out.Advance(static_cast<size_t>(PutIndent(dst, depth) - dst));
+    }
+
+    // Tabs go out sixteen at a time, from a row of them, however few are
+    // needed: dst has room for kMaxIndentDepth. Answers where they end.
+    static char* PutIndent(char* dst, size_t depth) noexcept
     {
         static constexpr char kTabs[16] = {kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent,
                                            kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent, kIndent};
         const size_t count = std::min(depth, kMaxIndentDepth);
-        char* dst = m_out.Room(kMaxIndentDepth);
         for (size_t i = 0; i < count; i += sizeof kTabs) std::memcpy(dst + i, kTabs, sizeof kTabs);
-        m_out.Advance(count);
+        return dst + count;
     }
 
     void Reference(char32_t ch)
@@ -277,43 +347,39 @@ private:
         m_out.Put(';');
     }
 
-    // Names and most values are short runs of plain ASCII: those cost one
-    // room check and a copy, the rest goes the general way.
-    void Chars(XmlStringView text, Context context)
+    // Names and most values are short texts kept inside their strings:
+    // those are narrowed in one piece.
+    void Chars(const CompactString& text, Context context)
     {
-        const size_t size = text.size();
-        if (size <= kShortText) {
-            char* dst = m_out.Room(size);
-            size_t plain = 0;
-            while (plain < size && IsPlainAscii(text[plain])) {
-                dst[plain] = static_cast<char>(text[plain]);
-                ++plain;
-            }
+        const XmlStringView view = text.View();
+        if (const OLECHAR* units = text.InlineUnits()) {
+            const size_t plain = NarrowPlainPrefixOfTwelve(units, view.size(), m_out.Room(16));
             m_out.Advance(plain);
-            if (plain == size) return;
-            text.remove_prefix(plain);
+            if (plain == view.size()) return;
+            return Chars(view.substr(plain), context);
         }
-        MixedChars(text, context);
+        Chars(view, context);
     }
 
-    void MixedChars(XmlStringView text, Context context)
+    // Runs of plain ASCII go out a byte per character, into what room the
+    // buffer has (at least a little, so that a text full of references
+    // does not flush the buffer for each); the rest a character at a time.
+    void Chars(XmlStringView text, Context context)
     {
-        const OLECHAR* p = text.data();
-        const OLECHAR* end = p + text.size();
-        while (p < end) {
-            // Runs of plain ASCII go out in one piece, a byte per character.
-            if (IsPlainAscii(*p)) {
-                const OLECHAR* runEnd = p + std::min(static_cast<size_t>(end - p), TextBuffer::kCapacity);
-                char* start = m_out.Room(static_cast<size_t>(runEnd - p));
-                char* dst = start;
-                do {
-                    *dst++ = static_cast<char>(*p++);
-                } while (p < runEnd && IsPlainAscii(*p));
-                m_out.Advance(static_cast<size_t>(dst - start));
-                continue;
+        static constexpr size_t kLeastRoom = 256;
+        while (!text.empty()) {
+            const size_t piece = std::min(text.size(), std::max(m_out.Free(), kLeastRoom));
+            const size_t plain = NarrowPlainPrefix(text.data(), piece, m_out.Room(piece));
+            m_out.Advance(plain);
+            text.remove_prefix(plain);
+            if (plain == piece) continue;
+            char32_t ch = text[0];
+            size_t used = 1;
+            if (IsHighSurrogate(ch) && text.size() > 1 && IsLowSurrogate(text[1])) {
+                ch = CombineSurrogates(ch, text[1]);
+                used = 2;
             }
-            char32_t ch = *p++;
-            if (IsHighSurrogate(ch) && p < end && IsLowSurrogate(*p)) ch = CombineSurrogates(ch, *p++);
+            text.remove_prefix(used);
             Char(ch, context);
         }
     }

@@ -35,12 +35,13 @@ TEST(Bstr, EmbeddedNulsAreKept)
     SysFreeString(s);
 }
 
-TEST(Bstr, NullSourceGivesZeroedRoom)
+// The room is the caller's to fill; only the terminator is set.
+TEST(Bstr, NullSourceGivesRoomWithATerminator)
 {
     BSTR s = SysAllocStringLen(nullptr, 4);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(SysStringLen(s), 4u);
-    for (UINT i = 0; i <= 4; ++i) EXPECT_EQ(s[i], u'\0');
+    EXPECT_EQ(s[4], u'\0');
     SysFreeString(s);
 }
 
