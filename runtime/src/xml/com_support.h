@@ -66,6 +66,15 @@ class RefCount {
 public:
     ULONG Increment() noexcept { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Decrement() noexcept { return m_count.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+    // Drops a reference the caller holds and tells whether it was the last.
+    // When it is the only one, nobody else can reach the object to change
+    // the count, so a plain read (acquiring what the last other holder
+    // wrote before letting go) tells, without a locked instruction.
+    bool DropIsLast() noexcept
+    {
+        if (m_count.load(std::memory_order_acquire) == 1) return true;
+        return Decrement() == 0;
+    }
 
 private:
     std::atomic<ULONG> m_count{1};

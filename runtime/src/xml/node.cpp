@@ -130,7 +130,8 @@ void Node::DestroyUnreferenced(Node* node) noexcept
         pending = dying->m_parent;
         for (Node* child : dying->m_children) {
             child->m_parent = nullptr;
-            if (child->m_refs.Decrement() == 0) {
+            // Most children are held by their parent alone.
+            if (child->m_refs.DropIsLast()) {
                 child->m_parent = pending;
                 pending = child;
             }

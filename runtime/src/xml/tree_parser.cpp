@@ -174,6 +174,34 @@ private:
     }
     XmlStringView Convert(const char* utf8) { return Convert(utf8, std::strlen(utf8)); }
 
+    // A name or value that expat ends with a NUL. Most are short ASCII,
+    // which is copied as it is measured; ascii tells whether it was, so
+    // that such a name needs no look at the code page.
+    XmlStringView ConvertTerminated(const char* utf8, bool& ascii)
+    {
+        static constexpr size_t kShort = 64;
+        if (m_scratch.size() < kShort) m_scratch.resize(kShort);
+        for (size_t i = 0; i < kShort; ++i) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            if (byte == 0) {
+                ascii = true;
+                return XmlStringView(m_scratch.data(), i);
+            }
+            if (byte >= 0x80) break;
+            m_scratch[i] = byte;
+        }
+        ascii = false;
+        return Convert(utf8);
+    }
+
+    // A name converted, as long as the ANSI code page holds it.
+    bool StorableName(const char* utf8, const char* what, XmlStringView& name)
+    {
+        bool ascii = false;
+        name = ConvertTerminated(utf8, ascii);
+        return ascii || Storable(name, what);
+    }
+
     // Names and markup text go out in the ANSI code page as they stand.
     bool Storable(XmlStringView text, const char* what)
     {
@@ -239,8 +267,8 @@ private:
             node = NewChild(NodeType::Element);
             if (!node) return;
         }
-        XmlStringView tag = Convert(name);
-        if (!Storable(tag, "element name")) return;
+        XmlStringView tag;
+        if (!StorableName(name, "element name", tag)) return;
         node->SetName(tag, m_arena);
         size_t count = 0;
         while (attributes[2 * count]) ++count;
@@ -248,12 +276,13 @@ private:
             AttributeList& list = node->MutableAttributes();
             list.reserve(count, m_arena);
             for (size_t i = 0; i < count; ++i) {
-                XmlStringView attributeName = Convert(attributes[2 * i]);
-                if (!Storable(attributeName, "attribute name")) return;
+                XmlStringView attributeName;
+                if (!StorableName(attributes[2 * i], "attribute name", attributeName)) return;
                 CompactString key;
                 key.Assign(attributeName, m_arena);
                 CompactString value;
-                value.Assign(Convert(attributes[2 * i + 1]), m_arena);
+                bool ascii = false;
+                value.Assign(ConvertTerminated(attributes[2 * i + 1], ascii), m_arena);
                 list.push_back(Attribute{std::move(key), std::move(value)});
             }
         }

@@ -1,5 +1,9 @@
 #include "xml/utf_conversion.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace standin::xml {
 
 size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept
@@ -8,6 +12,28 @@ size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept
     const unsigned char* end = p + size;
     OLECHAR* dst = out;
     while (p < end) {
+#if defined(__SSE2__)
+        // Runs of ASCII, most of a document, sixteen bytes at a time with
+        // SSE2, which every x86-64 processor has. Never more units than
+        // bytes are written, so out has room for the sixteen units of each
+        // store wherever sixteen bytes are left.
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            if (high != 0) {
+                const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
+                p += ascii;
+                dst += ascii;
+                break;
+            }
+            p += 16;
+            dst += 16;
+        }
+        if (p == end) break;
+#endif
         unsigned char lead = *p;
         if (lead < 0x80) {
             *dst++ = lead;

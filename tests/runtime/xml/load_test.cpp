@@ -138,6 +138,41 @@ TEST(XmlLoad, LoadReadsFromTheStreamsCurrentPositionToItsEnd)
     EXPECT_EQ(position.QuadPart, bytes.size());
 }
 
+// Long runs of ASCII are decoded in blocks; characters of two, three and
+// four bytes at any place among them must come out whole.
+TEST(XmlLoad, TextsDecodeWhereverCharactersOutsideAsciiStand)
+{
+    const std::pair<std::string, std::u16string> others[] = {
+        {"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+    for (const auto& [utf8, utf16] : others) {
+        for (size_t length : {15, 16, 17, 31, 40}) {
+            for (size_t at = 0; at <= length; at += 3) {
+                std::string text(length, 'a');
+                std::u16string expected(length, u'a');
+                text.insert(at, utf8);
+                expected.insert(at, utf16);
+                ComPtr<IXMLDocument> document =
+                    DocumentFrom("<?xml version=\"1.0\" encoding=\"UTF-8\"?><D a=\"" + text + "\">" + text + "</D>");
+                ComPtr<IXMLElement> root = Root(document.Get());
+                ASSERT_TRUE(root) << length << " " << at;
+                EXPECT_EQ(Text(root.Get()), expected) << length << " " << at;
+                EXPECT_EQ(Attribute(root.Get(), u"a"), expected) << length << " " << at;
+            }
+        }
+    }
+}
+
+// Names longer than the quick way takes are read whole all the same.
+TEST(XmlLoad, LongNamesAreReadWhole)
+{
+    const std::string name(100, 'N');
+    ComPtr<IXMLDocument> document = DocumentFrom("<" + name + " " + name + "=\"1\"/>");
+    ComPtr<IXMLElement> root = Root(document.Get());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(TagName(root.Get()), std::u16string(100, u'N'));
+    EXPECT_EQ(Attribute(root.Get(), std::u16string(100, u'N')), u"1");
+}
+
 struct RefusedCase {
     const char* what;
     std::string text;
