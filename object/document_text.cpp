@@ -23,6 +23,46 @@ HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
     return CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
 }
 
+// A memory stream holding the caller's text as the working string. ASCII
+// text, which documents mostly are, is narrowed straight into the block the
+// stream then owns; other text goes through the code page and is written.
+// Throws std::bad_alloc.
+HRESULT MakeTextStream(BSTR xml, qiv::ComPtr<IStream>& stream)
+{
+    const UINT length = SysStringLen(xml);
+    if (length > 0) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length);
+        if (!block) return E_OUTOFMEMORY;
+        size_t ascii = 0;
+        if (char* bytes = static_cast<char*>(GlobalLock(block))) {
+            ascii = qiv::NarrowAsciiPrefix(xml, length, bytes);
+            GlobalUnlock(block);
+        }
+        // The working string ends at the first NUL.
+        if (ascii > 0 && (ascii == length || xml[ascii] == 0)) {
+            HRESULT hr = CreateStreamOnHGlobal(block, TRUE, stream.Put());
+            if (FAILED(hr)) {
+                GlobalFree(block);
+                return hr;
+            }
+            // A block may be larger than asked for; the stream holds the text.
+            ULARGE_INTEGER size{};
+            size.QuadPart = ascii;
+            return stream->SetSize(size);
+        }
+        GlobalFree(block);
+    }
+    HRESULT hr = MakeMemoryStream(stream);
+    if (FAILED(hr)) return hr;
+    std::string text = qiv::ToWorkingString(xml);
+    // The byte count written is not examined: a memory stream writes all
+    // or fails.
+    hr = stream->Write(text.data(), static_cast<ULONG>(text.size()), nullptr);
+    if (FAILED(hr)) return hr;
+    LARGE_INTEGER start{};
+    return stream->Seek(start, STREAM_SEEK_SET, nullptr);
+}
+
 constexpr OLECHAR kRootName[] = {'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', 0};
 constexpr OLECHAR kWideRootEndTag[] = {'<', '/', 'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', '>', 0};
 using TextView = std::basic_string_view<OLECHAR>;
@@ -125,19 +165,9 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadXml(BSTR xml)
         if (FAILED(hr)) return hr;
 
         qiv::ComPtr<IStream> stream;
-        hr = MakeMemoryStream(stream);
+        hr = MakeTextStream(xml, stream);
         if (FAILED(hr)) return hr;
-
-        std::string text = qiv::ToWorkingString(xml);
-        // The byte count written is not examined: a memory stream writes all
-        // or fails.
-        hr = stream->Write(text.data(), static_cast<ULONG>(text.size()), nullptr);
-        if (SUCCEEDED(hr)) {
-            LARGE_INTEGER start{};
-            hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-        }
-        if (SUCCEEDED(hr)) hr = persist->Load(stream.Get());
-        return hr;
+        return persist->Load(stream.Get());
     });
 }
 

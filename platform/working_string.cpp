@@ -11,37 +11,9 @@ namespace qiv {
 namespace {
 
 constexpr char16_t kFirstNonAscii = 0x80;
-
-// Every ANSI code page maps the ASCII characters to the same single bytes and
-// back, so ASCII text converts unit for unit without asking the platform.
-// Copies the leading run of ASCII units other than NUL into `narrow`, which
-// has room for `total` bytes, and answers its length. Documents pass through
-// here whole, so sixteen units at a time go through SSE2, which every x86-64
-// processor has.
+// Documents pass through these conversions whole, so sixteen units at a
+// time go through SSE2, which every x86-64 processor has.
 constexpr size_t kChunk = 16;
-
-size_t NarrowAsciiPrefix(const OLECHAR* text, size_t total, char* narrow) noexcept
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; total - i >= kChunk; i += kChunk) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
-        const __m128i nonAscii = _mm_and_si128(_mm_or_si128(first, second), high);
-        const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, zero)) != 0xFFFF || _mm_movemask_epi8(nul) != 0) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(first, second));
-    }
-#endif
-    for (; i < total; ++i) {
-        const char16_t unit = text[i];
-        if (unit == 0 || unit >= kFirstNonAscii) break;
-        narrow[i] = static_cast<char>(unit);
-    }
-    return i;
-}
 
 bool IsAscii(std::string_view text)
 {
@@ -66,6 +38,31 @@ void WidenAscii(const char* text, size_t length, OLECHAR* wide) noexcept
 }
 
 }  // namespace
+
+// Every ANSI code page maps the ASCII characters to the same single bytes and
+// back, so ASCII text converts unit for unit without asking the platform.
+size_t NarrowAsciiPrefix(const OLECHAR* text, size_t total, char* narrow) noexcept
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; total - i >= kChunk; i += kChunk) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        const __m128i nonAscii = _mm_and_si128(_mm_or_si128(first, second), high);
+        const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(nonAscii, zero)) != 0xFFFF || _mm_movemask_epi8(nul) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(first, second));
+    }
+#endif
+    for (; i < total; ++i) {
+        const char16_t unit = text[i];
+        if (unit == 0 || unit >= kFirstNonAscii) break;
+        narrow[i] = static_cast<char>(unit);
+    }
+    return i;
+}
 
 NarrowBytes WidenIfAscii(const char* bytes, size_t count, OLECHAR* wide) noexcept
 {

@@ -17,6 +17,11 @@ std::string ToWorkingString(BSTR text);
 // Throws std::bad_alloc when memory runs out; never returns a null string.
 Bstr ToBstr(std::string_view text);
 
+// Narrows the leading run of text[0, count) that is ASCII other than NUL
+// unit for unit into narrow, which has room for count bytes, as every ANSI
+// code page encodes ASCII, and answers its length.
+size_t NarrowAsciiPrefix(const OLECHAR* text, size_t count, char* narrow) noexcept;
+
 // What narrow bytes held, as far as widening them unit for unit goes.
 enum class NarrowBytes { Ascii, AsciiWithNul, Other };
 

@@ -9,6 +9,8 @@
 namespace qiv::test {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kRootEnd = "</DOCUMENT>";
 const std::string kCutEnd = "</DOCUMENT>  ";
 
@@ -119,6 +121,22 @@ TEST(LoadXml, NullAndEmptyTextAreTheComponentsParseFailure)
     EXPECT_TRUE(FAILED(object->LoadXml(nullptr)));
     EXPECT_TRUE(FAILED(object->LoadXml(empty.Get())));
     EXPECT_TRUE(FAILED(object->LoadXml(MakeBstr("<DOCUMENT><A></DOCUMENT>").Get())));
+}
+
+// The text is the working string: it ends at its first NUL, and characters
+// outside ASCII pass through the ANSI code page.
+TEST(LoadXml, TextEndsAtItsFirstNulAndOtherCharactersPassThroughTheCodePage)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    const std::u16string withNul = u"<DOCUMENT><A>1</A></DOCUMENT>"s + u'\0' + u"<junk";
+    ASSERT_EQ(object->LoadXml(MakeBstr(withNul).Get()), S_OK);
+    EXPECT_NE(XmlOf(object.Get()).find("<A>1</A>"), std::string::npos);
+
+    ASSERT_EQ(object->LoadXml(MakeBstr(u"<DOCUMENT><A>caf\u00E9</A></DOCUMENT>").Get()), S_OK);
+    EXPECT_NE(XmlOf(object.Get()).find("<A>caf\xE9</A>"), std::string::npos);
+    ASSERT_EQ(object->LoadXml(MakeBstr(u"\u00E9<DOCUMENT/>").Get()), static_cast<HRESULT>(0xC00CE501))
+        << "the text before the root is not well-formed";
 }
 
 // Every allocation that GetXml makes, failed in turn, for text that is

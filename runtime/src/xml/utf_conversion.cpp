@@ -32,14 +32,20 @@ size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept
             p += 16;
             dst += 16;
         }
-        if (p == end) break;
-#endif
-        unsigned char lead = *p;
-        if (lead < 0x80) {
-            *dst++ = lead;
-            ++p;
-            continue;
+        if (end - p >= 8) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if ((_mm_movemask_epi8(bytes) & 0xFF) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+                p += 8;
+                dst += 8;
+            }
         }
+#endif
+        // The ASCII left: the few last bytes, or those before the next
+        // character of more than one byte.
+        while (p < end && *p < 0x80) *dst++ = *p++;
+        if (p == end) break;
+        unsigned char lead = *p;
         char32_t ch;
         if (lead < 0xE0 && p + 1 < end) {
             ch = (char32_t(lead & 0x1F) << 6) | (p[1] & 0x3F);
