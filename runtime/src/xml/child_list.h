@@ -66,6 +66,13 @@ public:
         ++m_size;
     }
     void Append(Node* child) noexcept { Insert(m_size, child); }
+    void Append(Node* const* children, size_t count) noexcept
+    {
+        // Mostly one or two: a loop, not a call.
+        Node** items = Items() + m_size;
+        for (size_t i = 0; i < count; ++i) items[i] = children[i];
+        m_size += static_cast<uint32_t>(count);
+    }
 
     void Erase(size_t position) noexcept
     {

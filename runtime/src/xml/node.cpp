@@ -63,17 +63,6 @@ Node* Node::Create(NodeType type) noexcept
     return node;
 }
 
-Node* Node::Create(NodeType type, NodeArena& arena) noexcept
-{
-    if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
-    NodePage* page = nullptr;
-    void* memory = arena.Allocate(page);
-    if (!memory) return nullptr;
-    Node* node = new (memory) Node(type);
-    node->m_page = page;
-    return node;
-}
-
 NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kFirstPageBytes, kLargestPageBytes); }
 
 void Node::CountArenaNodes(const NodeArena& arena) noexcept
@@ -90,8 +79,6 @@ Ref<Node> Node::FromInterface(IUnknown* object) noexcept
 }
 
 uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::memory_order_relaxed); }
-
-Node::Node(NodeType type) noexcept : m_type(type) {}
 
 void Node::SetText(XmlStringView text)
 {
@@ -179,8 +166,8 @@ void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
 {
     if (count == 0) return;
     m_children.Reserve(m_children.Size() + count, arena);
+    m_children.Append(children, count);
     for (size_t i = 0; i < count; ++i) {
-        m_children.Append(children[i]);
         children[i]->m_parent = this;
         if (children[i]->m_type == NodeType::Text) m_hasTextChild = true;
     }

@@ -138,7 +138,7 @@ public:
     bool HasTextChild() const noexcept { return m_hasTextChild; }
 
 private:
-    explicit Node(NodeType type) noexcept;
+    explicit Node(NodeType type) noexcept : m_type(type) {}
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -172,5 +172,17 @@ private:
     AttributeList m_attributes;
     ChildList m_children;  // one reference each
 };
+
+// A parse makes nodes by the hundred thousand: this one is made in place.
+inline Node* Node::Create(NodeType type, NodeArena& arena) noexcept
+{
+    if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
+    NodePage* page = nullptr;
+    void* memory = arena.Allocate(page);
+    if (!memory) return nullptr;
+    Node* node = new (memory) Node(type);
+    node->m_page = page;
+    return node;
+}
 
 }  // namespace standin::xml

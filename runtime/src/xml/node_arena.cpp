@@ -139,7 +139,7 @@ void* NodeArena::Carve(size_t bytes, NodePage*& page) noexcept
     return piece;
 }
 
-void* NodeArena::Allocate(NodePage*& page) noexcept
+void* NodeArena::AllocateOnNewPage(NodePage*& page) noexcept
 {
     void* memory = Carve(m_nodeSize, page);
     if (memory) ++m_allocated;

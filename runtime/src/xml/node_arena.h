@@ -44,7 +44,7 @@ struct ArenaBlock {
 class NodeArena {
 public:
     NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
-        : m_nodeSize(nodeSize), m_nextBytes(firstBytes), m_largestBytes(largestBytes)
+        : m_nodeSize(AlignedSize(nodeSize)), m_nextBytes(firstBytes), m_largestBytes(largestBytes)
     {
     }
     ~NodeArena();
@@ -53,7 +53,17 @@ public:
 
     // Raw memory for one node and the page it belongs to; null when memory
     // runs out.
-    void* Allocate(NodePage*& page) noexcept;
+    void* Allocate(NodePage*& page) noexcept
+    {
+        // Most nodes fit in the page being filled: taken here, with no call.
+        if (static_cast<size_t>(m_end - m_next) < m_nodeSize) return AllocateOnNewPage(page);
+        page = m_page;
+        ++m_given;
+        ++m_allocated;
+        void* piece = m_next;
+        m_next += m_nodeSize;
+        return piece;
+    }
     // Raw memory for bytes of data, aligned for pointers and kept alive by
     // its own count on its page; null when memory runs out. Free it with
     // FreeBlock.
@@ -62,7 +72,14 @@ public:
     // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
 
+    // Sizes of pieces, rounded so that every piece is aligned for anything.
+    static constexpr size_t AlignedSize(size_t bytes) noexcept
+    {
+        return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    }
+
 private:
+    void* AllocateOnNewPage(NodePage*& page) noexcept;
     void* Carve(size_t bytes, NodePage*& page) noexcept;
     void LeavePage() noexcept;
 
