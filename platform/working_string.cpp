@@ -1,6 +1,7 @@
 #include "platform/working_string.h"
 
 #include <climits>
+#include <cstdint>
 #include <new>
 
 #if defined(__SSE2__)
@@ -68,19 +69,40 @@ NarrowBytes WidenIfAscii(const char* bytes, size_t count, OLECHAR* wide) noexcep
 {
     size_t i = 0;
     unsigned nul = 0;
+    unsigned high = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     __m128i nuls = zero;
+    // A whole document's text is larger than any cache: written around it
+    // (streaming stores, which want their target aligned), it is not read
+    // in first only to be written over.
+    constexpr size_t kStreamingFrom = size_t(1) << 20;
+    const bool streaming = count >= kStreamingFrom;
+    if (streaming) {
+        for (; (reinterpret_cast<uintptr_t>(wide + i) & 15) != 0; ++i) {
+            const unsigned byte = static_cast<unsigned char>(bytes[i]);
+            high |= byte;
+            nul |= byte == 0;
+            wide[i] = static_cast<OLECHAR>(byte);
+        }
+    }
     for (; count - i >= kChunk; i += kChunk) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        if (_mm_movemask_epi8(chunk) != 0) return NarrowBytes::Other;
+        if (_mm_movemask_epi8(chunk) != 0) break;
         nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(chunk, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi8(chunk, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 8), _mm_unpackhi_epi8(chunk, zero));
+        auto* target = reinterpret_cast<__m128i*>(wide + i);
+        if (streaming) {
+            _mm_stream_si128(target, _mm_unpacklo_epi8(chunk, zero));
+            _mm_stream_si128(target + 1, _mm_unpackhi_epi8(chunk, zero));
+        } else {
+            _mm_storeu_si128(target, _mm_unpacklo_epi8(chunk, zero));
+            _mm_storeu_si128(target + 1, _mm_unpackhi_epi8(chunk, zero));
+        }
     }
-    nul = static_cast<unsigned>(_mm_movemask_epi8(nuls));
+    if (streaming) _mm_sfence();
+    if (count - i >= kChunk) return NarrowBytes::Other;
+    nul |= static_cast<unsigned>(_mm_movemask_epi8(nuls));
 #endif
-    unsigned high = 0;
     for (; i < count; ++i) {
         const unsigned byte = static_cast<unsigned char>(bytes[i]);
         high |= byte;
