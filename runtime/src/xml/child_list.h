@@ -68,9 +68,7 @@ public:
     void Append(Node* child) noexcept { Insert(m_size, child); }
     void Append(Node* const* children, size_t count) noexcept
     {
-        // Mostly one or two: a loop, not a call.
-        Node** items = Items() + m_size;
-        for (size_t i = 0; i < count; ++i) items[i] = children[i];
+        std::copy(children, children + count, Items() + m_size);
         m_size += static_cast<uint32_t>(count);
     }
 

@@ -43,9 +43,9 @@ public:
     {
         if (text.size() <= kInlineCapacity) {
             Release();
-            // A few units, copied in a loop rather than by a call.
             std::memset(m_inline, 0, sizeof m_inline);
-            for (size_t i = 0; i < text.size(); ++i) m_inline[i] = text[i];
+            // An empty text may come from a null BSTR, whose view has no data.
+            if (!text.empty()) std::memcpy(m_inline, text.data(), text.size() * sizeof(OLECHAR));
             m_inline[kTag] = static_cast<OLECHAR>(text.size());
             return;
         }
