@@ -1,5 +1,6 @@
 // The whole document in and out of the object: as XML text, as a file, back
 // to the initial text, and as the document component itself.
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -192,10 +193,16 @@ HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
         HGLOBAL block = nullptr;
         hr = GetHGlobalFromStream(stream.Get(), &block);
         if (FAILED(hr)) return hr;
+        // The text is what the stream holds, which ends where the save left
+        // its position; the block behind it may be larger.
+        ULARGE_INTEGER end{};
+        hr = stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end);
+        if (FAILED(hr)) return hr;
+        const SIZE_T size = std::min<ULONGLONG>(end.QuadPart, GlobalSize(block));
 
         qiv::Bstr decoded;
         qiv::NarrowBytes kind = qiv::NarrowBytes::Other;
-        hr = DecodeBlock(block, GlobalSize(block), decoded, kind);
+        hr = DecodeBlock(block, size, decoded, kind);
         if (FAILED(hr)) return hr;
 
         bool rootIsDocument = false;

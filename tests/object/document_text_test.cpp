@@ -161,9 +161,12 @@ TEST(GetXml, SurvivesEachFailedAllocation)
             BSTR result = untouched;
             StandinArmFault(STANDIN_FAULT_ALLOCATION, n, FALSE);
             HRESULT hr = object->GetXml(&result);
+            // A failure that the call gets over still leaves later
+            // allocations to try.
+            const bool faultInjected = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION) > 0;
             StandinDisarmAllFaults();
             if (SUCCEEDED(hr)) {
-                getSucceeded = true;
+                getSucceeded = !faultInjected;
                 Bstr xml = Bstr::Attach(result);
                 EXPECT_EQ(ToWorkingString(xml.Get()), expected);
             } else {

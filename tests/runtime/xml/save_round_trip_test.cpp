@@ -2,6 +2,8 @@
 // whitespace, characters outside the ANSI code page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "runtime/src/xml/xml_statuses.h"
 #include "xml_test_support.h"
 
@@ -141,6 +143,56 @@ TEST(XmlPersistence, SizeMaxIsTheSavedSize)
     ULARGE_INTEGER size{};
     ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
     EXPECT_EQ(size.QuadPart, SaveText(document.Get()).size());
+}
+
+// A save may reserve room in its stream ahead of writing; the stream must
+// still end exactly as the writes alone leave it, whether it was empty, held
+// text before the position, or held more text after it, and whether the
+// document shrank since it was loaded.
+TEST(XmlPersistence, SavingLeavesTheStreamAsItsWritesAlone)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A>" + std::string(5000, 'x') + "</A></DOCUMENT>");
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(QueryTo(document.Get(), persist), S_OK);
+    const std::string saved = SaveText(document.Get());
+
+    struct Case {
+        const char* what;
+        std::string before;  // the stream's text before the save
+        LONGLONG position;   // where the save starts
+    };
+    const Case cases[] = {{"an empty stream", "", 0},
+                          {"text before the position", "head", 4},
+                          {"text after the position", std::string(9000, '#'), 10}};
+    for (const Case& c : cases) {
+        ComPtr<IStream> stream;
+        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
+        ASSERT_EQ(stream->Write(c.before.data(), static_cast<ULONG>(c.before.size()), nullptr), S_OK);
+        LARGE_INTEGER at{};
+        at.QuadPart = c.position;
+        ASSERT_EQ(stream->Seek(at, STREAM_SEEK_SET, nullptr), S_OK);
+        ASSERT_EQ(persist->Save(stream.Get(), FALSE), S_OK) << c.what;
+
+        std::string expected = c.before;
+        expected.replace(static_cast<size_t>(c.position), std::min(saved.size(), expected.size() - c.position), saved);
+        STATSTG stat{};
+        ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+        EXPECT_EQ(stat.cbSize.QuadPart, expected.size()) << c.what;
+        ULARGE_INTEGER end{};
+        ASSERT_EQ(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end), S_OK);
+        EXPECT_EQ(end.QuadPart, c.position + saved.size()) << c.what;
+    }
+
+    // Shrunk after the load: the room reserved for the old size goes again.
+    ComPtr<IXMLElement> root = Root(document.Get());
+    ASSERT_EQ(root->removeChild(Child(root.Get(), 0).Get()), S_OK);
+    ASSERT_LT(SaveText(document.Get()).size(), saved.size() - 5000);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), S_OK);
+    ASSERT_EQ(persist->Save(stream.Get(), FALSE), S_OK);
+    STATSTG stat{};
+    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, SaveText(document.Get()).size());
 }
 
 TEST(XmlPersistence, InitNewEmptiesTheDocument)
