@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
@@ -14,6 +15,7 @@
 
 #include "bench/bench_object.h"
 #include "bench/property_document.h"
+#include "runtime/src/xml/node.h"
 
 namespace qiv::bench {
 namespace {
@@ -97,6 +99,42 @@ void ComponentSave(benchmark::State& state)
         ComPtr<IStream> stream;
         Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), "stream");
         Check(persist->Save(stream.Get(), TRUE), "Save");
+    }
+    CountBytes(state);
+}
+
+// What any save of the tree has to read: every node in document order, its
+// kind, its string, its attributes and its children, with nothing written.
+// The document component's nodes are COM objects of their own; this is the
+// least a serializer of them spends before it writes a byte.
+void ComponentTreeWalk(benchmark::State& state)
+{
+    using standin::xml::Node;
+    ComPtr<IQivXml2> object = MakeObject();
+    {
+        Bstr text = MakeBstr(Document());
+        Check(object->LoadXml(text.Get()), "LoadXml");
+    }
+    ComPtr<IUnknown> unknown;
+    Check(object->GetDocument(unknown.Put()), "GetDocument");
+    ComPtr<IXMLDocument> document;
+    Check(QueryTo(unknown.Get(), document), "IXMLDocument");
+    ComPtr<IXMLElement> rootElement;
+    Check(document->get_root(rootElement.Put()), "get_root");
+    standin::xml::Ref<Node> root = Node::FromInterface(rootElement.Get());
+    Require(static_cast<bool>(root), "the component's root node");
+    std::vector<const Node*> pending;
+    for (auto _ : state) {
+        size_t seen = 0;
+        pending.assign(1, root.Get());
+        while (!pending.empty()) {
+            const Node* node = pending.back();
+            pending.pop_back();
+            seen += node->Value().View().size() + node->Attributes().size() + static_cast<size_t>(node->Type());
+            const auto& children = node->Children();
+            for (auto child = children.end(); child != children.begin();) pending.push_back(*--child);
+        }
+        benchmark::DoNotOptimize(seen);
     }
     CountBytes(state);
 }
@@ -216,6 +254,7 @@ BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Unit(benchmark::kMillisec
 BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Unit(benchmark::kMillisecond);
 BENCHMARK(OursGetXml)->Name("document/save/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ComponentSave)->Name("document/save/component")->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentTreeWalk)->Name("document/save/tree-walk")->Unit(benchmark::kMillisecond);
 BENCHMARK(PugixmlSave)->Name("document/save/pugixml")->Unit(benchmark::kMillisecond);
 BENCHMARK(PtreeWriteXml)->Name("document/save/ptree")->Unit(benchmark::kMillisecond);
 

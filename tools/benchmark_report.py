@@ -112,6 +112,8 @@ def build(times, memory):
         load_note += "; expat with empty handlers %s, dropping the previous tree %s" % (
             show_time(times["document/load/expat-empty-handlers"]), show_time(times["document/drop/component"]))
     save_note = component("document/save/component")
+    if "document/save/tree-walk" in times:
+        save_note += "; visiting its tree alone %s" % show_time(times["document/save/tree-walk"])
     table.speed("LoadXml, 10 MB", "document/load/ours", "expat, no handlers", "document/load/expat", 0.6, times,
                 load_note)
     table.speed("LoadXml, 10 MB", "document/load/ours", "pugixml load", "document/load/pugixml", None, times)
