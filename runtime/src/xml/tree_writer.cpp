@@ -15,6 +15,13 @@ namespace {
 
 constexpr char kLineBreak[] = "\r\n";
 constexpr char kIndent = '\t';
+// The few steps taken for every node are inlined into the walk.
+#if defined(__GNUC__)
+#define QIV_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define QIV_ALWAYS_INLINE inline
+#endif
+
 // Indentation stops growing at this depth: past it, indenting every line by
 // its depth would make the text grow with the square of the depth.
 constexpr size_t kMaxIndentDepth = 64;
@@ -169,7 +176,7 @@ private:
     }
 
     // Writes the start tag; an element with children gets a frame.
-    void OpenElement(const Node& element, std::vector<Frame>& stack, bool compactParent)
+    QIV_ALWAYS_INLINE void OpenElement(const Node& element, std::vector<Frame>& stack, bool compactParent)
     {
         if (TryShortValueLine(element, stack.size(), compactParent)) return;
         // An element of elements alone: its start tag on a line of its own,
@@ -226,7 +233,8 @@ private:
     // A start tag without attributes, or an end tag, written in one go when
     // the name is short and plain ASCII, with its indent and line break as
     // asked; the tag counts only once the name proved plain.
-    bool TryPlainTag(const CompactString& name, TagKind kind, size_t depth, bool indent, bool lineBreak)
+    QIV_ALWAYS_INLINE bool TryPlainTag(const CompactString& name, TagKind kind, size_t depth, bool indent,
+                                       bool lineBreak)
     {
         const OLECHAR* units = name.InlineUnits();
         if (!units) return false;
@@ -252,7 +260,7 @@ private:
     // written in one go when its name and value are short and plain ASCII,
     // as the general way would write it: the pieces are stored whole, sixteen
     // bytes at a time, and the line counts only once every unit proved plain.
-    bool TryShortValueLine(const Node& element, size_t depth, bool compactParent)
+    QIV_ALWAYS_INLINE bool TryShortValueLine(const Node& element, size_t depth, bool compactParent)
     {
         const ChildList& children = element.Children();
         if (children.Size() != 1 || !element.HasTextChild() || !element.Attributes().empty()) return false;
