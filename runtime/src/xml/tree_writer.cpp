@@ -105,10 +105,31 @@ private:
         size_t written;    // children that write anything: all but empty text nodes
     };
 
+    // The open elements, innermost last. Pushing is inlined into the walk;
+    // only growing (rare: the stack keeps its room) goes out of line.
+    class FrameStack {
+    public:
+        bool empty() const noexcept { return m_size == 0; }
+        size_t size() const noexcept { return m_size; }
+        Frame& back() noexcept { return m_frames[m_size - 1]; }
+        void pop_back() noexcept { --m_size; }
+        void push_back(const Frame& frame)
+        {
+            if (m_size == m_frames.size()) Grow();
+            m_frames[m_size++] = frame;
+        }
+
+    private:
+        void Grow() { m_frames.resize(std::max<size_t>(16, 2 * m_frames.size())); }
+
+        std::vector<Frame> m_frames;
+        size_t m_size = 0;
+    };
+
     // Depth-first with an explicit stack: the depth is the input's to choose.
     void Tree(const Node& root)
     {
-        std::vector<Frame> stack;
+        FrameStack stack;
         if (root.Children().Empty()) {
             // The root always gets its end tag: readers of the text look for it.
             m_out.Put('<');
@@ -176,7 +197,7 @@ private:
     }
 
     // Writes the start tag; an element with children gets a frame.
-    QIV_ALWAYS_INLINE void OpenElement(const Node& element, std::vector<Frame>& stack, bool compactParent)
+    QIV_ALWAYS_INLINE void OpenElement(const Node& element, FrameStack& stack, bool compactParent)
     {
         if (TryShortValueLine(element, stack.size(), compactParent)) return;
         // An element of elements alone: its start tag on a line of its own,
