@@ -31,6 +31,18 @@ void CountBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
 }
 
+// A new helper object holding the 10 MB document; answers its document
+// component.
+ComPtr<IUnknown> DocumentOfLoadedObject(ComPtr<IQivXml2>& object)
+{
+    object = MakeObject();
+    Bstr text = MakeBstr(Document());
+    Check(object->LoadXml(text.Get()), "LoadXml");
+    ComPtr<IUnknown> document;
+    Check(object->GetDocument(document.Put()), "GetDocument");
+    return document;
+}
+
 // Every timed load replaces a loaded 10 MB document, as the peers' passes
 // each drop the tree they built: the first pass is not spared the drop.
 void OursLoadXml(benchmark::State& state)
@@ -86,13 +98,8 @@ void ComponentLoad(benchmark::State& state)
 // returned string) is the difference between the two.
 void ComponentSave(benchmark::State& state)
 {
-    ComPtr<IQivXml2> object = MakeObject();
-    {
-        Bstr text = MakeBstr(Document());
-        Check(object->LoadXml(text.Get()), "LoadXml");
-    }
-    ComPtr<IUnknown> document;
-    Check(object->GetDocument(document.Put()), "GetDocument");
+    ComPtr<IQivXml2> object;
+    ComPtr<IUnknown> document = DocumentOfLoadedObject(object);
     ComPtr<IPersistStreamInit> persist;
     Check(QueryTo(document.Get(), persist), "IPersistStreamInit");
     for (auto _ : state) {
@@ -110,13 +117,8 @@ void ComponentSave(benchmark::State& state)
 void ComponentTreeWalk(benchmark::State& state)
 {
     using standin::xml::Node;
-    ComPtr<IQivXml2> object = MakeObject();
-    {
-        Bstr text = MakeBstr(Document());
-        Check(object->LoadXml(text.Get()), "LoadXml");
-    }
-    ComPtr<IUnknown> unknown;
-    Check(object->GetDocument(unknown.Put()), "GetDocument");
+    ComPtr<IQivXml2> object;
+    ComPtr<IUnknown> unknown = DocumentOfLoadedObject(object);
     ComPtr<IXMLDocument> document;
     Check(QueryTo(unknown.Get(), document), "IXMLDocument");
     ComPtr<IXMLElement> rootElement;
