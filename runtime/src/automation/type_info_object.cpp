@@ -34,25 +34,6 @@ HRESULT TypeInfoObject::Create(TypeLibObject* library, size_t index, bool vtable
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TypeInfoObject::QueryInterface(REFIID riid, void** ppvObject)
-{
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ITypeInfo)) return E_NOINTERFACE;
-    AddRef();
-    *ppvObject = static_cast<ITypeInfo*>(this);
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE TypeInfoObject::AddRef() { return ++m_refCount; }
-
-ULONG STDMETHODCALLTYPE TypeInfoObject::Release()
-{
-    const ULONG count = --m_refCount;
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT STDMETHODCALLTYPE TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr)
 {
     return NewTypeAttr(m_view, ppTypeAttr);

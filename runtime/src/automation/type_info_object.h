@@ -2,20 +2,15 @@
 // a reference to its library, which owns the model it reads.
 #pragma once
 
-#include <atomic>
 
 #include "automation/type_info_view.h"
 #include "automation/typelib_object.h"
 
 namespace standin::typelib {
 
-class TypeInfoObject final : public ITypeInfo {
+class TypeInfoObject final : public SingleInterfaceObject<TypeInfoObject, ITypeInfo, IID_ITypeInfo> {
 public:
     static HRESULT Create(TypeLibObject* library, size_t index, bool vtableView, ITypeInfo** out) noexcept;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** ppTypeAttr) override;
     HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp** ppTComp) override;
@@ -41,10 +36,11 @@ public:
     void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* pVarDesc) override;
 
 private:
+    friend SingleInterfaceObject;
+
     TypeInfoObject(TypeLibObject* library, TypeView view) noexcept;
     ~TypeInfoObject();
 
-    std::atomic<ULONG> m_refCount{1};
     TypeLibObject* m_library;  // one reference, released by the destructor
     TypeView m_view;
 };

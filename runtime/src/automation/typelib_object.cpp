@@ -26,25 +26,6 @@ HRESULT TypeLibObject::Create(std::shared_ptr<const TypeLibModel> model, ITypeLi
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TypeLibObject::QueryInterface(REFIID riid, void** ppvObject)
-{
-    if (!ppvObject) return E_POINTER;
-    *ppvObject = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_ITypeLib)) return E_NOINTERFACE;
-    AddRef();
-    *ppvObject = static_cast<ITypeLib*>(this);
-    return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE TypeLibObject::AddRef() { return ++m_refCount; }
-
-ULONG STDMETHODCALLTYPE TypeLibObject::Release()
-{
-    const ULONG count = --m_refCount;
-    if (count == 0) delete this;
-    return count;
-}
-
 UINT STDMETHODCALLTYPE TypeLibObject::GetTypeInfoCount() { return UINT(m_model->fileTypeCount); }
 
 HRESULT STDMETHODCALLTYPE TypeLibObject::GetTypeInfo(UINT index, ITypeInfo** ppTInfo)

@@ -4,22 +4,18 @@
 // no reference to them and there is no cycle to break.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
+#include "automation/single_interface_object.h"
 #include "automation/typelib_model.h"
 
 namespace standin::typelib {
 
-class TypeLibObject final : public ITypeLib {
+class TypeLibObject final : public SingleInterfaceObject<TypeLibObject, ITypeLib, IID_ITypeLib> {
 public:
     static HRESULT Create(std::shared_ptr<const TypeLibModel> model, ITypeLib** out) noexcept;
 
     const TypeLibModel& Model() const noexcept { return *m_model; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     UINT STDMETHODCALLTYPE GetTypeInfoCount() override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, ITypeInfo** ppTInfo) override;
@@ -35,10 +31,11 @@ public:
     void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* pTLibAttr) override;
 
 private:
+    friend SingleInterfaceObject;
+
     explicit TypeLibObject(std::shared_ptr<const TypeLibModel> model) noexcept;
     ~TypeLibObject();
 
-    std::atomic<ULONG> m_refCount{1};
     std::shared_ptr<const TypeLibModel> m_model;
 };
 

@@ -11,6 +11,7 @@
 #include "automation/dispatch_call.h"
 #include "automation/typelib_format.h"
 #include "automation/typelib_limits.h"
+#include "automation/typed_values.h"
 
 namespace standin::typelib {
 namespace {
@@ -81,27 +82,19 @@ bool IsBaseVarType(VARTYPE vt) noexcept
 }
 
 // Bytes of a default value of this VARTYPE stored in CustData; 0 when the
-// reader does not decode the type.
+// reader does not decode the type: it decodes the scalars held inline, not
+// strings, interfaces, pointer-sized integers, decimals or variants.
 size_t DefaultValueSize(VARTYPE vt) noexcept
 {
     switch (vt) {
-    case VT_I1:
-    case VT_UI1: return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL: return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_ERROR:
-    case VT_R4: return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_DATE:
-    case VT_CY: return 8;
-    default: return 0;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+    case VT_INT_PTR:
+    case VT_UINT_PTR:
+    case VT_DECIMAL:
+    case VT_VARIANT: return 0;
+    default: return ElementSize(vt);
     }
 }
 
