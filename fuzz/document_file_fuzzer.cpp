@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string XmlOf(IQivXml2* object)
-{
-    qiv::Bstr xml;
-    qivfuzz::Check(SUCCEEDED(object->GetXml(xml.Put())), "GetXml failed on a loaded document");
-    return qiv::ToWorkingString(xml.Get());
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::string content;
@@ -45,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qivfuzz::WriteFileBytes(input, data, size);
 
     qiv::ComPtr<IQivXml2> object = qivfuzz::MakeObject();
-    const std::string initial = XmlOf(object.Get());
+    const std::string initial = qivfuzz::XmlOf(object.Get());
     qiv::Bstr inputName = qiv::ToBstr(input);
     const HRESULT loaded = object->LoadFromFile(inputName.Get());
-    const std::string document = XmlOf(object.Get());
+    const std::string document = qivfuzz::XmlOf(object.Get());
     if (FAILED(loaded)) {
         qivfuzz::Check(document == initial, "a failed LoadFromFile changed the document");
         return 0;
@@ -59,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qivfuzz::Check(ReadFile(output) == document, "the saved file is not GetXml's text");
     qivfuzz::Check(SUCCEEDED(object->Reset()), "Reset failed after a load");
     qivfuzz::Check(SUCCEEDED(object->LoadFromFile(outputName.Get())), "a saved file does not load again");
-    qivfuzz::Check(XmlOf(object.Get()) == document, "loading the saved file gave another document");
+    qivfuzz::Check(qivfuzz::XmlOf(object.Get()) == document, "loading the saved file gave another document");
     return 0;
 }

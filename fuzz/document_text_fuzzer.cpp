@@ -9,17 +9,6 @@
 #include "fuzz_support.h"
 #include "platform/working_string.h"
 
-namespace {
-
-std::string XmlOf(IQivXml2* object)
-{
-    qiv::Bstr xml;
-    qivfuzz::Check(SUCCEEDED(object->GetXml(xml.Put())), "GetXml failed on a loaded document");
-    return qiv::ToWorkingString(xml.Get());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     qivfuzz::PrepareEnvironment();
@@ -30,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qivfuzz::LeakGuard guard;
     qiv::ComPtr<IQivXml2> object = qivfuzz::MakeObject();
-    const std::string initial = XmlOf(object.Get());
+    const std::string initial = qivfuzz::XmlOf(object.Get());
 
     qiv::Bstr text = qivfuzz::BytesToBstr(std::string_view(reinterpret_cast<const char*>(data), size));
     const HRESULT loaded = object->LoadXml(text.Get());
-    const std::string saved = XmlOf(object.Get());
+    const std::string saved = qivfuzz::XmlOf(object.Get());
     if (FAILED(loaded)) {
         qivfuzz::Check(saved == initial, "a failed LoadXml changed the document");
         return 0;
@@ -42,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     qiv::Bstr again = qiv::ToBstr(saved);
     qivfuzz::Check(SUCCEEDED(object->LoadXml(again.Get())), "the text GetXml gave does not load again");
-    qivfuzz::Check(XmlOf(object.Get()) == saved, "loading GetXml's text gave another document");
+    qivfuzz::Check(qivfuzz::XmlOf(object.Get()) == saved, "loading GetXml's text gave another document");
 
     // The object stays usable after any document.
     qiv::Bstr path = qiv::ToBstr("Fuzz.Check");
@@ -51,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qivfuzz::Check(SUCCEEDED(object->GetLong(path.Get(), &value)) && value == 42, "a value written is not read back");
     }
     qivfuzz::Check(SUCCEEDED(object->Reset()), "Reset failed after a load");
-    qivfuzz::Check(XmlOf(object.Get()) == initial, "Reset did not bring back the initial document");
+    qivfuzz::Check(qivfuzz::XmlOf(object.Get()) == initial, "Reset did not bring back the initial document");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "object/module_state.h"
+#include "platform/working_string.h"
 #include "server/module_exports.h"
 
 namespace qivfuzz {
@@ -54,6 +55,13 @@ void PrepareEnvironment()
     // the object falls back to QivXml.tlb beside the executable.
     const std::string registry = ScratchFolder() + "/registry.reg";
     setenv("QIV_REGISTRY_FILE", registry.c_str(), 1);
+}
+
+std::string XmlOf(IQivXml2* object)
+{
+    qiv::Bstr xml;
+    Check(SUCCEEDED(object->GetXml(xml.Put())), "GetXml failed on a working object");
+    return qiv::ToWorkingString(xml.Get());
 }
 
 void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size)

@@ -31,6 +31,10 @@ qiv::Bstr BytesToBstr(std::string_view bytes);
 // A helper object through the class factory, as a host gets one.
 qiv::ComPtr<IQivXml2> MakeObject();
 
+// The object's document as GetXml gives it, as the working string; aborts
+// when GetXml fails, which it never may on a working object.
+std::string XmlOf(IQivXml2* object);
+
 // Aborts with the message when the condition is false: an invariant of the
 // component is broken and libFuzzer keeps the input that showed it.
 void Check(bool condition, const char* what);

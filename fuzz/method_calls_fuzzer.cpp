@@ -23,6 +23,7 @@ namespace {
 
 using qivfuzz::CallDecoder;
 using qivfuzz::Check;
+using qivfuzz::XmlOf;
 
 constexpr size_t kMaxCalls = 48;
 constexpr size_t kMaxHandles = 6;
@@ -493,12 +494,6 @@ void CallOne(Session& session, CallDecoder& in)
     CallIdentity(session, in);
 }
 
-std::string XmlOf(IQivXml2* object)
-{
-    qiv::Bstr xml;
-    Check(SUCCEEDED(object->GetXml(xml.Put())), "GetXml failed after a run of calls");
-    return qiv::ToWorkingString(xml.Get());
-}
 
 // An element whose only child is an empty text node is saved as <X></X>
 // and loads back as <X/>, an element without children: XML has no way to
