@@ -16,28 +16,6 @@ constexpr char16_t kFirstNonAscii = 0x80;
 // time go through SSE2, which every x86-64 processor has.
 constexpr size_t kChunk = 16;
 
-bool IsAscii(std::string_view text)
-{
-    unsigned char any = 0;
-    for (char c : text) any |= static_cast<unsigned char>(c);
-    return any < kFirstNonAscii;
-}
-
-// Widens ASCII bytes unit for unit.
-void WidenAscii(const char* text, size_t length, OLECHAR* wide) noexcept
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; length - i >= kChunk; i += kChunk) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i + 8), _mm_unpackhi_epi8(bytes, zero));
-    }
-#endif
-    for (; i < length; ++i) wide[i] = static_cast<unsigned char>(text[i]);
-}
-
 }  // namespace
 
 // Every ANSI code page maps the ASCII characters to the same single bytes and
@@ -143,11 +121,10 @@ Bstr ToBstr(std::string_view text)
         if (empty.IsNull()) throw std::bad_alloc();
         return empty;
     }
-    if (IsAscii(text)) {
+    {
         Bstr ascii = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
         if (ascii.IsNull()) throw std::bad_alloc();
-        WidenAscii(text.data(), static_cast<size_t>(length), ascii.Get());
-        return ascii;
+        if (WidenIfAscii(text.data(), static_cast<size_t>(length), ascii.Get()) != NarrowBytes::Other) return ascii;
     }
     int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
     if (needed <= 0) throw std::bad_alloc();
