@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,6 +97,28 @@ inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char
     return FirstNotPlain(mask);
 #else
     return NarrowPlainPrefix(units, count, out);
+#endif
+}
+
+// The same, keeping the sixteen bytes written to out in copy as well: a
+// text written twice (an end tag repeats its start tag's name) is then
+// stored again from there. Reading them back from out instead would wait
+// on the stores that wrote past the text since.
+inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out, char (&copy)[16]) noexcept
+{
+#if defined(__SSE2__)
+    using namespace plain_ascii_detail;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + 8));
+    const __m128i narrowed = _mm_packus_epi16(first, rest);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), narrowed);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), narrowed);
+    const unsigned mask = (NotPlainMask(first) | (NotPlainMask(rest) << 16) | (1u << (2 * count))) & 0xFFFFFFu;
+    return FirstNotPlain(mask);
+#else
+    const size_t plain = NarrowPlainPrefix(units, count, out);
+    std::memcpy(copy, out, 16);
+    return plain;
 #endif
 }
 

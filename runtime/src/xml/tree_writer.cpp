@@ -300,16 +300,16 @@ private:
         char* p = start;
         if (!compactParent) p = PutIndent(p, depth);
         *p++ = '<';
-        if (NarrowPlainPrefixOfTwelve(nameUnits, nameLength, p) != nameLength) return false;
+        char narrowedName[16];
+        if (NarrowPlainPrefixOfTwelve(nameUnits, nameLength, p, narrowedName) != nameLength) return false;
         p += nameLength;
         *p++ = '>';
         if (NarrowPlainPrefixOfTwelve(valueUnits, valueLength, p) != valueLength) return false;
         p += valueLength;
         *p++ = '<';
         *p++ = '/';
-        // The end tag's name is the start tag's, already narrowed; the two
-        // stores may overlap when the line is short.
-        std::memmove(p, start + (compactParent ? 0 : std::min(depth, kMaxIndentDepth)) + 1, 16);
+        // The end tag's name is the start tag's, already narrowed.
+        std::memcpy(p, narrowedName, sizeof narrowedName);
         p += nameLength;
         *p++ = '>';
         if (!compactParent) {
