@@ -23,10 +23,10 @@ public:
     ChildList& operator=(const ChildList&) = delete;
     ~ChildList() { FreeMany(); }
 
-    size_t Size() const noexcept { return m_size; }
-    bool Empty() const noexcept { return m_size == 0; }
-    Node* const* begin() const noexcept { return Capacity() > 1 ? m_many : &m_one; }
-    Node* const* end() const noexcept { return begin() + m_size; }
+    size_t Size() const noexcept { return HasBlock() ? Many()->size : (m_one ? 1 : 0); }
+    bool Empty() const noexcept { return m_one == nullptr || (HasBlock() && Many()->size == 0); }
+    Node* const* begin() const noexcept { return HasBlock() ? Many()->Items() : &m_one; }
+    Node* const* end() const noexcept { return begin() + Size(); }
     Node* operator[](size_t index) const noexcept { return begin()[index]; }
 
     // Room for at least count children; throws std::bad_alloc and then
@@ -34,80 +34,126 @@ public:
     void Reserve(size_t count)
     {
         if (count <= Capacity()) return;
-        auto** grown = new Node*[count];
-        std::copy(begin(), end(), grown);
-        FreeMany();
-        m_many = grown;
-        m_capacity = static_cast<uint32_t>(count);
+        void* memory = ::operator new(Block::BytesFor(count));
+        Grow(memory, count, false);
     }
     // The same, carved from an arena.
     void Reserve(size_t count, NodeArena& arena)
     {
         if (count <= Capacity()) return;
-        auto** grown = static_cast<Node**>(arena.AllocateBlock(count * sizeof(Node*)));
-        if (!grown) throw std::bad_alloc();
-        std::copy(begin(), end(), grown);
-        FreeMany();
-        m_many = grown;
-        m_capacity = static_cast<uint32_t>(count) | kInArena;
+        void* memory = arena.AllocateBlock(Block::BytesFor(count));
+        if (!memory) throw std::bad_alloc();
+        Grow(memory, count, true);
     }
     // Room for one more, growing geometrically.
     void ReserveOneMore()
     {
-        Reserve(m_size < Capacity() ? m_size : std::max<size_t>(4, size_t(Capacity()) * 2));
+        const size_t size = Size();
+        Reserve(size < Capacity() ? size : std::max<size_t>(4, Capacity() * 2));
     }
 
     // These need the room reserved first and cannot fail.
     void Insert(size_t position, Node* child) noexcept
     {
-        Node** items = Items();
-        std::memmove(items + position + 1, items + position, (m_size - position) * sizeof(Node*));
+        if (!HasBlock()) {
+            m_one = child;  // the room reserved is the list's own slot, and it was free
+            return;
+        }
+        Block* block = Many();
+        Node** items = block->Items();
+        std::memmove(items + position + 1, items + position, (block->size - position) * sizeof(Node*));
         items[position] = child;
-        ++m_size;
+        ++block->size;
     }
-    void Append(Node* child) noexcept { Insert(m_size, child); }
+    void Append(Node* child) noexcept { Insert(Size(), child); }
     void Append(Node* const* children, size_t count) noexcept
     {
-        std::copy(children, children + count, Items() + m_size);
-        m_size += static_cast<uint32_t>(count);
+        if (count == 0) return;
+        if (!HasBlock()) {
+            m_one = children[0];
+            return;
+        }
+        Block* block = Many();
+        std::copy(children, children + count, block->Items() + block->size);
+        block->size += static_cast<uint32_t>(count);
     }
 
     void Erase(size_t position) noexcept
     {
-        Node** items = Items();
-        std::memmove(items + position, items + position + 1, (m_size - position - 1) * sizeof(Node*));
-        --m_size;
+        if (!HasBlock()) {
+            m_one = nullptr;
+            return;
+        }
+        Block* block = Many();
+        Node** items = block->Items();
+        std::memmove(items + position, items + position + 1, (block->size - position - 1) * sizeof(Node*));
+        --block->size;
     }
     // The position of a child, searched from the end; Size() when absent.
     size_t FindFromEnd(const Node* child) const noexcept
     {
-        for (size_t i = m_size; i-- > 0;) {
+        const size_t size = Size();
+        for (size_t i = size; i-- > 0;) {
             if (begin()[i] == child) return i;
         }
-        return m_size;
+        return size;
     }
-    void Clear() noexcept { m_size = 0; }
+    void Clear() noexcept
+    {
+        if (HasBlock()) {
+            Many()->size = 0;
+        } else {
+            m_one = nullptr;
+        }
+    }
 
 private:
-    static constexpr uint32_t kInArena = uint32_t(1) << 31;  // a flag in m_capacity
+    // Two children or more live in a block: its size and capacity, then the
+    // children. The list itself is one word, which a node of a property
+    // document (most hold one child or none) then needs nothing beyond: the
+    // child itself, or the block's address with its lowest bit set.
+    struct Block {
+        uint32_t size;
+        uint32_t capacity;  // with kInArena for a block carved from an arena
+        Node** Items() noexcept { return reinterpret_cast<Node**>(this + 1); }
+        static size_t BytesFor(size_t count) noexcept { return sizeof(Block) + count * sizeof(Node*); }
+    };
+    static_assert(sizeof(Block) % alignof(Node*) == 0, "children follow the block's header");
+    static constexpr uint32_t kInArena = uint32_t(1) << 31;  // a flag in a block's capacity
+    static constexpr uintptr_t kBlockTag = 1;
 
-    uint32_t Capacity() const noexcept { return m_capacity & ~kInArena; }
-    Node** Items() noexcept { return Capacity() > 1 ? m_many : &m_one; }
+    bool HasBlock() const noexcept { return (m_bits & kBlockTag) != 0; }
+    Block* Many() const noexcept { return reinterpret_cast<Block*>(m_bits & ~kBlockTag); }
+    size_t Capacity() const noexcept { return HasBlock() ? (Many()->capacity & ~kInArena) : 1; }
+
+    // Moves the children into new memory for count of them.
+    void Grow(void* memory, size_t count, bool inArena) noexcept
+    {
+        auto* grown = static_cast<Block*>(memory);
+        const size_t size = Size();
+        std::copy(begin(), end(), grown->Items());
+        grown->size = static_cast<uint32_t>(size);
+        grown->capacity = static_cast<uint32_t>(count) | (inArena ? kInArena : 0);
+        FreeMany();
+        m_bits = reinterpret_cast<uintptr_t>(grown) | kBlockTag;
+    }
     void FreeMany() noexcept
     {
-        if (m_capacity & kInArena) {
-            NodeArena::FreeBlock(m_many);
-        } else if (m_capacity > 1) {
-            delete[] m_many;
+        if (!HasBlock()) return;
+        Block* block = Many();
+        if (block->capacity & kInArena) {
+            NodeArena::FreeBlock(block);
+        } else {
+            ::operator delete(block);
         }
     }
 
     union {
-        Node* m_one;    // while the capacity is 1
-        Node** m_many;  // once it is more
+        Node* m_one;       // the only child, or null
+        uintptr_t m_bits;  // a block's address, tagged
     };
-    uint32_t m_size = 0;
-    uint32_t m_capacity = 1;
 };
+
+static_assert(sizeof(ChildList) == sizeof(void*), "a node's children cost it one word");
 
 }  // namespace standin::xml

@@ -15,10 +15,13 @@ namespace {
 // so that addChild and removeChild can tell our nodes from other objects.
 const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
 
-// Arena pages: the first for a few nodes, the largest of about 320 KB (the
+// Arena pages: the first for a few nodes, the largest of 256 KB (the
 // nodes' long texts and child arrays share them).
 constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
 constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
+static_assert(kLargestPageBytes <= NodeArena::kLargestForDistance, "a node can tell where its page starts");
+// A saved walk reads every node: one cache line each.
+static_assert(sizeof(Node) == 64, "a node stays one cache line");
 
 std::atomic<uint64_t> g_treeGeneration{0};
 
@@ -124,10 +127,11 @@ void Node::DestroyUnreferenced(Node* node) noexcept
             }
         }
         dying->m_children.Clear();
-        NodePage* home = dying->m_page;
-        if (!home) {
+        const NodeArena::PageDistance distance = dying->m_pageDistance;
+        if (distance == 0) {
             delete dying;
         } else {
+            NodePage* home = NodeArena::PageAt(dying, distance);
             dying->~Node();
             if (home != page) {
                 if (page) page->Release(pageSlots);

@@ -138,7 +138,7 @@ public:
     bool HasTextChild() const noexcept { return m_hasTextChild; }
 
 private:
-    explicit Node(NodeType type) noexcept : m_type(type) {}
+    explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false) {}
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -156,11 +156,15 @@ private:
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 
+    // The node's first word after the method table: its count, its kind,
+    // two flags and where its arena page starts.
     RefCount m_refs;
     NodeType m_type;
-    bool m_isDocumentRoot = false;
-    bool m_hasTextChild = false;
-    NodePage* m_page = nullptr;  // the arena page holding this node, or null for a heap node
+    bool m_isDocumentRoot : 1;
+    bool m_hasTextChild : 1;
+    // How far back the arena page holding this node starts; 0 for a node
+    // made alone on the heap.
+    NodeArena::PageDistance m_pageDistance = 0;
     // The parent, or null. While a node is being destroyed it has no parent,
     // and the slot links the nodes still to destroy.
     Node* m_parent = nullptr;
@@ -181,7 +185,7 @@ inline Node* Node::Create(NodeType type, NodeArena& arena) noexcept
     void* memory = arena.Allocate(page);
     if (!memory) return nullptr;
     Node* node = new (memory) Node(type);
-    node->m_page = page;
+    node->m_pageDistance = NodeArena::DistanceInto(page, memory);
     return node;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace standin::xml {
 
@@ -71,6 +72,24 @@ public:
     static void FreeBlock(void* data) noexcept;
     // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
+
+    // How far a piece lies into its page, in units of the pieces' alignment:
+    // a node keeps that (two bytes) to find its page, not a pointer. Pieces
+    // of pages up to kLargestForDistance bytes (their header well within the
+    // rest) can be told so; 0 is no page.
+    using PageDistance = uint16_t;
+    static constexpr size_t kLargestForDistance = size_t(UINT16_MAX) * alignof(std::max_align_t) / 2;
+    static PageDistance DistanceInto(const NodePage* page, const void* piece) noexcept
+    {
+        return static_cast<PageDistance>((static_cast<const unsigned char*>(piece) -
+                                          reinterpret_cast<const unsigned char*>(page)) /
+                                         alignof(std::max_align_t));
+    }
+    static NodePage* PageAt(const void* piece, PageDistance distance) noexcept
+    {
+        return reinterpret_cast<NodePage*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(piece)) -
+                                           size_t(distance) * alignof(std::max_align_t));
+    }
 
     // Sizes of pieces, rounded so that every piece is aligned for anything.
     static constexpr size_t AlignedSize(size_t bytes) noexcept
