@@ -25,8 +25,13 @@ namespace {
 
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t RoundUp(size_t size, size_t to) { return (size + to - 1) / to * to; }
-// Pieces start at this offset, so that they are aligned for any node.
-constexpr size_t kHeaderSize = RoundUp(sizeof(NodePage), kAlign);
+// Page memory is aligned to whole nodes, and pieces start at this offset,
+// so that nodes are too.
+constexpr std::align_val_t kPageAlignment{NodeArena::kNodeAlignment};
+constexpr size_t kHeaderSize = RoundUp(sizeof(NodePage), NodeArena::kNodeAlignment);
+
+void* NewPageMemory(size_t bytes) noexcept { return ::operator new(kHeaderSize + bytes, kPageAlignment, std::nothrow); }
+void DeletePageMemory(void* memory) noexcept { ::operator delete(memory, kPageAlignment); }
 // More than any page can ever hold.
 constexpr size_t kFillingCount = size_t(1) << 48;
 // A block's data follows its page pointer.
@@ -96,52 +101,56 @@ void NodePage::Release(size_t pieces) noexcept
         bool cacheable = m_cacheable;
         this->~NodePage();
         if (cacheable && PageCache::Instance().Keep(this, bytes)) return;
-        ::operator delete(static_cast<void*>(this));
+        DeletePageMemory(this);
     }
 }
 
-void NodeArena::LeavePage() noexcept
+void NodeArena::LeavePage(Filling& filling) noexcept
 {
-    if (!m_page) return;
-    m_page->Release(kFillingCount - m_given);
-    m_page = nullptr;
+    if (!filling.page) return;
+    filling.page->Release(kFillingCount - filling.given);
+    filling.page = nullptr;
 }
 
-NodeArena::~NodeArena() { LeavePage(); }
+NodeArena::~NodeArena()
+{
+    LeavePage(m_nodes);
+    LeavePage(m_blocks);
+}
 
-void* NodeArena::Carve(size_t bytes, NodePage*& page) noexcept
+void* NodeArena::Carve(Filling& filling, size_t bytes, NodePage*& page) noexcept
 {
     bytes = RoundUp(bytes, kAlign);
     if (bytes > m_largestBytes / 4) {
         // A large text gets a page of its own, and this one stays in use.
-        void* memory = ::operator new(kHeaderSize + bytes, std::nothrow);
+        void* memory = NewPageMemory(bytes);
         if (!memory) return nullptr;
         page = new (memory) NodePage(1, bytes, false);
         return page->Start();
     }
-    if (!m_page || size_t(m_end - m_next) < bytes) {
-        size_t size = std::max(m_nextBytes, bytes);
+    if (!filling.page || size_t(filling.end - filling.next) < bytes) {
+        size_t size = std::max(filling.nextBytes, bytes);
         bool cacheable = size == m_largestBytes;
         void* memory = cacheable ? PageCache::Instance().Take(size) : nullptr;
-        if (!memory) memory = ::operator new(kHeaderSize + size, std::nothrow);
+        if (!memory) memory = NewPageMemory(size);
         if (!memory) return nullptr;
-        LeavePage();
-        m_page = new (memory) NodePage(kFillingCount, size, cacheable);
-        m_next = m_page->Start();
-        m_end = m_next + size;
-        m_given = 0;
-        m_nextBytes = std::min(m_nextBytes * 2, m_largestBytes);
+        LeavePage(filling);
+        filling.page = new (memory) NodePage(kFillingCount, size, cacheable);
+        filling.next = filling.page->Start();
+        filling.end = filling.next + size;
+        filling.given = 0;
+        filling.nextBytes = std::min(filling.nextBytes * 2, m_largestBytes);
     }
-    page = m_page;
-    ++m_given;
-    void* piece = m_next;
-    m_next += bytes;
+    page = filling.page;
+    ++filling.given;
+    void* piece = filling.next;
+    filling.next += bytes;
     return piece;
 }
 
 void* NodeArena::AllocateOnNewPage(NodePage*& page) noexcept
 {
-    void* memory = Carve(m_nodeSize, page);
+    void* memory = Carve(m_nodes, m_nodeSize, page);
     if (memory) ++m_allocated;
     return memory;
 }
@@ -149,7 +158,7 @@ void* NodeArena::AllocateOnNewPage(NodePage*& page) noexcept
 void* NodeArena::AllocateBlock(size_t bytes) noexcept
 {
     NodePage* page = nullptr;
-    void* memory = Carve(kBlockHeader + bytes, page);
+    void* memory = Carve(m_blocks, kBlockHeader + bytes, page);
     if (!memory) return nullptr;
     static_cast<ArenaBlock*>(memory)->page = page;
     return static_cast<unsigned char*>(memory) + kBlockHeader;

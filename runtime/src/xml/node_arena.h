@@ -39,13 +39,19 @@ struct ArenaBlock {
     NodePage* page;
 };
 
-// Pages start small, so that a small document costs little, and double up
-// to a largest size, so that a large one takes few (and large) blocks from
-// the heap.
+// Nodes and blocks fill pages of their own: a walk over the tree in
+// document order then reads the nodes as one run of memory, a node to a
+// cache line, and the blocks as another. Pages start small, so that a small
+// document costs little, and double up to a largest size, so that a large
+// one takes few (and large) blocks from the heap.
 class NodeArena {
 public:
+    // Node pieces are aligned to this, so that a node of that size fills
+    // one cache line exactly.
+    static constexpr size_t kNodeAlignment = 64;
+
     NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
-        : m_nodeSize(AlignedSize(nodeSize)), m_nextBytes(firstBytes), m_largestBytes(largestBytes)
+        : m_nodeSize(AlignedSize(nodeSize)), m_largestBytes(largestBytes), m_nodes(firstBytes), m_blocks(firstBytes)
     {
     }
     ~NodeArena();
@@ -57,12 +63,12 @@ public:
     void* Allocate(NodePage*& page) noexcept
     {
         // Most nodes fit in the page being filled: taken here, with no call.
-        if (static_cast<size_t>(m_end - m_next) < m_nodeSize) return AllocateOnNewPage(page);
-        page = m_page;
-        ++m_given;
+        if (static_cast<size_t>(m_nodes.end - m_nodes.next) < m_nodeSize) return AllocateOnNewPage(page);
+        page = m_nodes.page;
+        ++m_nodes.given;
         ++m_allocated;
-        void* piece = m_next;
-        m_next += m_nodeSize;
+        void* piece = m_nodes.next;
+        m_nodes.next += m_nodeSize;
         return piece;
     }
     // Raw memory for bytes of data, aligned for pointers and kept alive by
@@ -72,6 +78,12 @@ public:
     static void FreeBlock(void* data) noexcept;
     // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
+
+    // Sizes of pieces, rounded so that every piece is aligned for anything.
+    static constexpr size_t AlignedSize(size_t bytes) noexcept
+    {
+        return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    }
 
     // How far a piece lies into its page, in units of the pieces' alignment:
     // a node keeps that (two bytes) to find its page, not a pointer. Pieces
@@ -91,24 +103,25 @@ public:
                                            size_t(distance) * alignof(std::max_align_t));
     }
 
-    // Sizes of pieces, rounded so that every piece is aligned for anything.
-    static constexpr size_t AlignedSize(size_t bytes) noexcept
-    {
-        return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-    }
-
 private:
+    // The page being filled with one kind of piece.
+    struct Filling {
+        explicit Filling(size_t firstBytes) noexcept : nextBytes(firstBytes) {}
+        NodePage* page = nullptr;
+        unsigned char* next = nullptr;  // the free room of this page
+        unsigned char* end = nullptr;
+        size_t given = 0;  // pieces of this page given out
+        size_t nextBytes;  // the size of the page after this one
+    };
+
     void* AllocateOnNewPage(NodePage*& page) noexcept;
-    void* Carve(size_t bytes, NodePage*& page) noexcept;
-    void LeavePage() noexcept;
+    void* Carve(Filling& filling, size_t bytes, NodePage*& page) noexcept;
+    static void LeavePage(Filling& filling) noexcept;
 
     size_t m_nodeSize;
-    size_t m_nextBytes;  // the size of the page after this one
     size_t m_largestBytes;
-    NodePage* m_page = nullptr;
-    unsigned char* m_next = nullptr;  // the free room of this page
-    unsigned char* m_end = nullptr;
-    size_t m_given = 0;  // pieces of this page given out
+    Filling m_nodes;
+    Filling m_blocks;
     size_t m_allocated = 0;
 };
 

@@ -160,10 +160,6 @@ private:
                 if (lineBreak) m_out.Put(kLineBreak);
                 continue;
             }
-            // A parent's child array lies behind all of its descendants, far
-            // from where the walk is: the next sibling's is fetched while
-            // this one is written.
-            if (frame.next + 1 < children.Size()) __builtin_prefetch(children[frame.next + 1]->Children().begin());
             const Node& child = *children[frame.next++];
             bool compact = frame.compact;
             size_t depth = stack.size();

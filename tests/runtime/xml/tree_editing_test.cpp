@@ -110,6 +110,55 @@ TEST(XmlTreeEditing, RemoveChildDetachesOnlyChildren)
     EXPECT_EQ(ChildTags(a.Get()), u"B ") << "a removed subtree stays whole";
 }
 
+// An element's children are kept in different forms as they come and go:
+// none, one, or several in a block (carved by the parse, or from the heap
+// once edits outgrow it). Order, count and the saved text hold through
+// every change, whatever the element started with.
+TEST(XmlTreeEditing, ChildrenKeepTheirOrderAsTheyComeAndGo)
+{
+    struct Case {
+        const char* document;  // its first child is the element edited; null for a new element
+        const char16_t* tags;
+    };
+    const Case cases[] = {
+        {"<DOCUMENT><E/></DOCUMENT>", u""},
+        {"<DOCUMENT><E><A/></E></DOCUMENT>", u"A "},
+        {"<DOCUMENT><E><A/><B/></E></DOCUMENT>", u"A B "},
+        {nullptr, u""},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.document ? c.document : "a new element";
+        ComPtr<IXMLDocument> document = DocumentFrom(c.document ? c.document : "<DOCUMENT/>");
+        ComPtr<IXMLElement> root = Root(document.Get());
+        if (!c.document) ASSERT_EQ(root->addChild(NewElement(document.Get(), u"E").Get(), -1, -1), S_OK);
+        ComPtr<IXMLElement> e = Child(root.Get(), 0);
+        const std::u16string before = c.tags;
+
+        ASSERT_EQ(e->addChild(NewElement(document.Get(), u"X").Get(), 0, -1), S_OK) << label;
+        EXPECT_EQ(ChildTags(e.Get()), u"X " + before) << label;
+        ASSERT_EQ(e->addChild(NewElement(document.Get(), u"Y").Get(), 1, -1), S_OK) << label;
+        EXPECT_EQ(ChildTags(e.Get()), u"X Y " + before) << label;
+        ASSERT_EQ(e->addChild(NewElement(document.Get(), u"Z").Get(), -1, -1), S_OK) << label;
+        EXPECT_EQ(ChildTags(e.Get()), u"X Y " + before + u"Z ") << label;
+
+        // Removed from the middle first, then from the front, down to none.
+        ASSERT_EQ(e->removeChild(Child(e.Get(), 1).Get()), S_OK) << label;
+        EXPECT_EQ(ChildTags(e.Get()), u"X " + before + u"Z ") << label;
+        while (ChildCount(e.Get()) > 0) ASSERT_EQ(e->removeChild(Child(e.Get(), 0).Get()), S_OK) << label;
+        ComPtr<IXMLElementCollection> children;
+        EXPECT_EQ(e->get_children(children.Put()), S_FALSE) << label;
+        EXPECT_NE(SaveText(document.Get()).find("\t<E/>\r\n"), std::string::npos) << label;
+
+        // And grown again from none.
+        ASSERT_EQ(e->addChild(NewElement(document.Get(), u"W").Get(), -1, -1), S_OK) << label;
+        ASSERT_EQ(e->addChild(NewElement(document.Get(), u"V").Get(), 0, -1), S_OK) << label;
+        EXPECT_EQ(ChildTags(e.Get()), u"V W ") << label;
+        EXPECT_NE(SaveText(document.Get()).find("\t<E>\r\n\t\t<V/>\r\n\t\t<W/>\r\n\t</E>\r\n"),
+                  std::string::npos)
+            << label;
+    }
+}
+
 TEST(XmlTreeEditing, TextNodesGoAnywhereInAnElement)
 {
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><B/></DOCUMENT>");
