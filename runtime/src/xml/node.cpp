@@ -15,8 +15,8 @@ namespace {
 // so that addChild and removeChild can tell our nodes from other objects.
 const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
 
-// Arena pages: the first for a few nodes, the largest of 256 KB (the
-// nodes' long texts and child arrays share them).
+// Arena pages, for nodes and for their long texts and child arrays alike:
+// the first for a few nodes, the largest of 256 KB.
 constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
 constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
 static_assert(kLargestPageBytes <= NodeArena::kLargestForDistance, "a node can tell where its page starts");
