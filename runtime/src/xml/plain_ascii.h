@@ -103,7 +103,8 @@ inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char
 // The same, keeping the sixteen bytes written to out in copy as well: a
 // text written twice (an end tag repeats its start tag's name) is then
 // stored again from there. Reading them back from out instead would wait
-// on the stores that wrote past the text since.
+// on the stores that wrote past the text since. (A body shared with the one
+// above made the writer's hot loop measurably slower.)
 inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out, char (&copy)[16]) noexcept
 {
 #if defined(__SSE2__)
