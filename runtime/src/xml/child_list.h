@@ -24,7 +24,7 @@ public:
     ~ChildList() { FreeMany(); }
 
     size_t Size() const noexcept { return HasBlock() ? Many()->size : (m_one ? 1 : 0); }
-    bool Empty() const noexcept { return m_one == nullptr || (HasBlock() && Many()->size == 0); }
+    bool Empty() const noexcept { return Size() == 0; }
     Node* const* begin() const noexcept { return HasBlock() ? Many()->Items() : &m_one; }
     Node* const* end() const noexcept { return begin() + Size(); }
     Node* operator[](size_t index) const noexcept { return begin()[index]; }
@@ -92,9 +92,10 @@ public:
     // The position of a child, searched from the end; Size() when absent.
     size_t FindFromEnd(const Node* child) const noexcept
     {
+        Node* const* items = begin();
         const size_t size = Size();
         for (size_t i = size; i-- > 0;) {
-            if (begin()[i] == child) return i;
+            if (items[i] == child) return i;
         }
         return size;
     }
