@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core_object_fixture.h"
+#include "document_file_fixture.h"
 #include "replace_file_double.h"
 #include "support/temp_folder.h"
 
@@ -20,32 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Windows-1252 text beyond ASCII: e-acute, the euro sign (0x80), y-diaeresis.
 const std::u16string kNonAsciiName = u"Caf\u00E9 \u20AC \u00FF";
-const std::string kNonAsciiNarrow = "Caf\xE9 \x80 \xFF";
-const std::string kPreviousContent = "previous content, not XML";
-
-std::string SavedDocumentXml()
-{
-    return "<DOCUMENT><NAME>" + kNonAsciiNarrow + "</NAME><N>3</N></DOCUMENT>";
-}
-
-ComPtr<IQivXml2> MakeLoadedObject()
-{
-    ComPtr<IQivXml2> object = MakeQivXml();
-    if (object) {
-        EXPECT_EQ(object->LoadXml(MakeBstr(SavedDocumentXml()).Get()), S_OK);
-    }
-    return object;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(SaveToFile, WritesExactlyTheXmlTextInTheAnsiCodePage)
 {

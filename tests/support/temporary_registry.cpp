@@ -25,6 +25,12 @@ TemporaryRegistry::~TemporaryRegistry()
     }
 }
 
+void TemporaryRegistry::PointAt(const std::string& path)
+{
+    m_file = path;
+    setenv(kRegistryFileVariable, m_file.c_str(), 1);
+}
+
 std::string TemporaryRegistry::Text() const { return ReadWholeFile(m_file); }
 
 }  // namespace qiv::test

@@ -17,6 +17,8 @@ public:
 
     // The registry file (it exists once something was written).
     const std::string& FilePath() const noexcept { return m_file; }
+    // Names another registry file from now on, until the owner goes.
+    void PointAt(const std::string& path);
     // The file's text; empty while nothing was written.
     std::string Text() const;
     const TempFolder& Folder() const noexcept { return m_folder; }

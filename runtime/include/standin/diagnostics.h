@@ -27,6 +27,20 @@ enum StandinFaultPoint {
     STANDIN_FAULT_POINT_COUNT
 };
 
+// Steps between two system calls of the stand-in where another process could
+// act on the file system. A test hooks a step to play that process at
+// exactly that moment, so races are shown without timing.
+enum StandinStep {
+    STANDIN_STEP_REPLACE_FILE_START = 0,  // ReplaceFileA entered; path: the replacement file
+    STANDIN_STEP_REPLACE_FILE_RENAME,     // ReplaceFileA about to rename; path: the replacement file
+    STANDIN_STEP_REGISTRY_RENAME,         // the registry's new file written, not yet renamed; path: that file
+    STANDIN_STEP_XML_FILE_READ,           // the XML component opened a file, not yet read; path: its name
+    STANDIN_STEP_FILE_OPENED,             // CreateFileA opened or made a file; path: the name it was given
+    STANDIN_STEP_COUNT
+};
+
+typedef void (*StandinStepHook)(int step, const char* path, void* context);
+
 extern "C" {
 // Live objects of one kind created by the stand-in and not yet freed.
 LONG StandinLiveObjects(int kind);
@@ -46,4 +60,10 @@ LONG StandinFaultPointCalls(int point);
 LONG StandinFaultsInjected(int point);
 // Runtime-internal: true when the current pass of the point must fail.
 BOOL StandinShouldFail(int point);
+
+// Calls hook at every step reached from now on; a null hook clears it. One
+// hook for the whole process.
+void StandinSetStepHook(StandinStepHook hook, void* context);
+// Runtime-internal: the step is reached.
+void StandinReachStep(int step, const char* path);
 }

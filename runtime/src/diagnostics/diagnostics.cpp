@@ -16,6 +16,10 @@ struct FaultPoint {
 
 FaultPoint g_faultPoints[STANDIN_FAULT_POINT_COUNT];
 
+// Hooks are set between calls, never while a step runs.
+std::atomic<StandinStepHook> g_stepHook{nullptr};
+std::atomic<void*> g_stepHookContext{nullptr};
+
 bool ValidKind(int kind) { return kind >= 0 && kind < STANDIN_OBJECT_KIND_COUNT; }
 bool ValidPoint(int point) { return point >= 0 && point < STANDIN_FAULT_POINT_COUNT; }
 
@@ -66,6 +70,19 @@ BOOL StandinShouldFail(int point)
     bool fail = call == failAt || (fp.persistent && call > failAt);
     if (fail) ++fp.injected;
     return fail ? TRUE : FALSE;
+}
+
+void StandinSetStepHook(StandinStepHook hook, void* context)
+{
+    g_stepHook = nullptr;
+    g_stepHookContext = context;
+    g_stepHook = hook;
+}
+
+void StandinReachStep(int step, const char* path)
+{
+    StandinStepHook hook = g_stepHook.load();
+    if (hook && step >= 0 && step < STANDIN_STEP_COUNT) hook(step, path, g_stepHookContext.load());
 }
 
 }  // extern "C"

@@ -100,6 +100,7 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
         if (created) ::unlink(lpFileName);
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
+    StandinReachStep(STANDIN_STEP_FILE_OPENED, lpFileName);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }

@@ -92,6 +92,7 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
 {
     if (!lpReplacedFileName || !lpReplacementFileName) return Fail(ERROR_INVALID_PARAMETER);
     if (StandinShouldFail(STANDIN_FAULT_FILE_RENAME)) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    StandinReachStep(STANDIN_STEP_REPLACE_FILE_START, lpReplacementFileName);
     struct stat replaced;
     struct stat replacement;
     if (::stat(lpReplacedFileName, &replaced) != 0) return FailFromErrno(errno, lpReplacedFileName);
@@ -110,6 +111,7 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
         if (::unlink(lpBackupFileName) != 0 && errno != ENOENT) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
         if (::link(lpReplacedFileName, lpBackupFileName) != 0) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
     }
+    StandinReachStep(STANDIN_STEP_REPLACE_FILE_RENAME, lpReplacementFileName);
     if (::rename(lpReplacementFileName, lpReplacedFileName) != 0) {
         if (lpBackupFileName) ::unlink(lpBackupFileName);
         return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);

@@ -2,6 +2,7 @@
 
 #include "registry/registry_text_format.h"
 
+#include <standin/diagnostics.h>
 #include <standin/hresults.h>
 
 #include <cerrno>
@@ -145,6 +146,7 @@ LONG ReplaceRegistryFile(const std::string& path, const RegistryKey& root, bool 
     bool written = WriteAll(file.Get(), text) && (!keepMode || ::fchmod(file.Get(), mode) == 0) &&
                    ::fsync(file.Get()) == 0;
     written = file.Close() && written;
+    StandinReachStep(STANDIN_STEP_REGISTRY_RENAME, temporary.c_str());
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return ERROR_CANTWRITE;

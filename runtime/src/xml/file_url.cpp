@@ -94,6 +94,9 @@ HRESULT ReadWholeFile(const XmlString& path, std::string& bytes, std::string& re
         reason = Describe("cannot open", error, path);
         return StatusOfErrno(error);
     }
+    std::string name;
+    AppendUtf16AsUtf8(name, path.data(), path.size());
+    StandinReachStep(STANDIN_STEP_XML_FILE_READ, name.c_str());
     for (;;) {
         size_t start = bytes.size();
         bytes.resize(start + kReadChunk);

@@ -20,8 +20,10 @@ enum StandinObjectKind {
     STANDIN_OBJECT_XML_COLLECTION = 6,
 };
 enum StandinFaultPoint { STANDIN_FAULT_ALLOCATION = 0 };
+enum StandinStep { STANDIN_STEP_XML_FILE_READ = 3 };
 inline void StandinTrackObject(int, LONG) {}
 inline BOOL StandinShouldFail(int) { return FALSE; }
+inline void StandinReachStep(int, const char*) {}
 #define STANDIN_XML_WIDE(text) L##text
 #else
 #include <standin/diagnostics.h>

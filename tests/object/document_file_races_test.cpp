@@ -1,0 +1,166 @@
+// SaveToFile against another process acting on the folder between two of
+// its steps: the temporary file swapped for a link, the target replaced
+// under an open handle, a save killed half-way. Each race is played at one
+// exact step of the stand-in, never by timing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "document_file_fixture.h"
+#include "support/other_user.h"
+#include "support/step_hook.h"
+#include "support/temp_folder.h"
+
+namespace qiv::test {
+namespace {
+
+constexpr char kSecret[] = "only root may read this";
+constexpr char kTempSuffix[] = ".qivsave";
+constexpr mode_t kShared = 0777;
+
+struct SwapCase {
+    const char* name;
+    StandinStep step;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
+class SwappedTemporary : public ::testing::TestWithParam<SwapCase> {};
+
+// Another user who may write the folder renames the temporary away and puts
+// a link to a root-only file under its name.
+TEST_P(SwappedTemporary, NeverReachesTheLinksTargetAndKeepsTheDocument)
+{
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path().c_str(), kShared), 0);
+    const std::string victim = folder.File("root-only.secret");
+    const std::string doc = folder.File("doc.xml");
+    WriteWholeFile(victim, kSecret);
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    WriteWholeFile(doc, kPreviousContent);
+    ASSERT_EQ(::chmod(doc.c_str(), 0666), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(doc.c_str(), NobodyUid(), NobodyGid()), 0);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    HRESULT hr;
+    {
+        StepHook attacker(GetParam().step, [&](const std::string& temporary) {
+            ASSERT_EQ(::rename(temporary.c_str(), (temporary + ".away").c_str()), 0);
+            ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
+        });
+        hr = SaveTo(object.Get(), doc);
+        EXPECT_EQ(attacker.Reached(), 1);
+    }
+
+    const struct stat after = StatOf(victim);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, ::geteuid());
+    EXPECT_EQ(ReadWholeFile(victim), kSecret);
+    EXPECT_TRUE(S_ISREG(StatOf(doc).st_mode)) << "the document's name became a link";
+    EXPECT_EQ(hr, E_UNEXPECTED);
+    EXPECT_EQ(ReadWholeFile(doc), kPreviousContent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SwappedTemporary,
+                         ::testing::Values(SwapCase{"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
+                                           SwapCase{"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveToFileTemporary, HasTheTargetsModeFromTheStart)
+{
+    TempFolder folder;
+    const std::string doc = folder.File("private.xml");
+    WriteWholeFile(doc, kPreviousContent);
+    ASSERT_EQ(::chmod(doc.c_str(), 0600), 0);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    mode_t temporaryMode = 0;
+    {
+        StepHook observer(STANDIN_STEP_REPLACE_FILE_START,
+                          [&](const std::string& temporary) { temporaryMode = StatOf(temporary).st_mode & 07777; });
+        ASSERT_EQ(SaveTo(object.Get(), doc), S_OK);
+        ASSERT_EQ(observer.Reached(), 1);
+    }
+    EXPECT_EQ(temporaryMode, 0600u);
+    EXPECT_EQ(StatOf(doc).st_mode & 07777, 0600u);
+}
+
+// A save killed between writing its temporary and renaming it leaves that
+// temporary behind; the next save of the same file removes it.
+TEST(SaveToFileTemporary, LeftByAKilledSaveIsPrivateAndRemovedByTheNextSave)
+{
+    TempFolder folder;
+    const std::string doc = folder.File("doc.xml");
+    const std::string other = folder.File("other.xml.0123456789abcdef.qivsave");
+    WriteWholeFile(doc, kPreviousContent);
+    WriteWholeFile(other, "another document's temporary");
+    ASSERT_EQ(::chmod(doc.c_str(), 0600), 0);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    constexpr int kKills = 3;
+    for (int kill = 0; kill < kKills; ++kill) {
+        std::fflush(nullptr);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StandinSetStepHook([](int step, const char*, void*) {
+                if (step == STANDIN_STEP_REPLACE_FILE_START) ::kill(::getpid(), SIGKILL);
+            }, nullptr);
+            SaveTo(object.Get(), doc);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    std::vector<std::string> left;
+    for (const std::string& name : FolderEntries(folder.Path())) {
+        if (name.rfind("doc.xml.", 0) == 0 && EndsWith(name, kTempSuffix)) left.push_back(name);
+    }
+    ASSERT_EQ(left.size(), size_t{kKills});
+    for (const std::string& name : left) EXPECT_EQ(StatOf(folder.File(name)).st_mode & 07777, 0600u) << name;
+
+    ASSERT_EQ(SaveTo(object.Get(), doc), S_OK);
+    EXPECT_EQ(ReadWholeFile(doc), XmlOf(object.Get()));
+    EXPECT_EQ(FolderEntries(folder.Path()),
+              (std::vector<std::string>{"doc.xml", "other.xml.0123456789abcdef.qivsave"}));
+}
+
+// Another save renames its file over the target just after this save opened
+// it: the open handle then names a file that no longer has a name.
+TEST(SaveToFileRace, TheTargetReplacedUnderItsOpenHandleStillSaves)
+{
+    TempFolder folder;
+    const std::string doc = folder.File("doc.xml");
+    const std::string rival = folder.File("rival.xml");
+    WriteWholeFile(doc, kPreviousContent);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    bool replaced = false;
+    {
+        StepHook rivalSave(STANDIN_STEP_FILE_OPENED, [&](const std::string& path) {
+            if (replaced || path != doc) return;
+            replaced = true;
+            WriteWholeFile(rival, "the rival's document");
+            ASSERT_EQ(::rename(rival.c_str(), doc.c_str()), 0);
+        });
+        EXPECT_EQ(SaveTo(object.Get(), doc), S_OK);
+    }
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(ReadWholeFile(doc), XmlOf(object.Get()));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.xml"});
+}
+
+}  // namespace
+}  // namespace qiv::test

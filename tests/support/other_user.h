@@ -1,0 +1,24 @@
+// Acting as another user: a child process that gives up root for the
+// unprivileged account "nobody" (with one extra group when asked) and runs
+// a body there. Only root can do this; tests skip with a message otherwise.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace qiv::test {
+
+// The account the child becomes.
+uid_t NobodyUid();
+gid_t NobodyGid();
+
+// Why another user cannot be played here; empty when it can.
+std::string CannotActAsAnotherUser();
+
+// Runs body in the child and answers what it returned; a child that dies
+// or cannot drop its privileges answers a text saying so.
+std::string RunAsNobody(const std::function<std::string()>& body);
+
+}  // namespace qiv::test
