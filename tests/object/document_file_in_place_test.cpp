@@ -96,7 +96,7 @@ TEST_P(SaveToFileLongName, Saves)
 INSTANTIATE_TEST_SUITE_P(Lengths, SaveToFileLongName,
                          ::testing::Values(LongName{"Existing246", 246, true}, LongName{"Existing255", kNameMax, true},
                                            LongName{"New246", 246, false}, LongName{"New255", kNameMax, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A writable file in a folder that the saving user may not write.
 TEST(SaveToFileInPlace, AWritableFileInAFolderTheCallerCannotWrite)

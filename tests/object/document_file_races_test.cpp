@@ -45,7 +45,9 @@ TEST_P(SwappedTemporary, NeverReachesTheLinksTargetAndKeepsTheDocument)
     ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
     WriteWholeFile(doc, kPreviousContent);
     ASSERT_EQ(::chmod(doc.c_str(), 0666), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(doc.c_str(), NobodyUid(), NobodyGid()), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(doc.c_str(), NobodyUid(), NobodyGid()), 0);
+    }
     ComPtr<IQivXml2> object = MakeLoadedObject();
     ASSERT_TRUE(object);
 
@@ -72,7 +74,7 @@ TEST_P(SwappedTemporary, NeverReachesTheLinksTargetAndKeepsTheDocument)
 INSTANTIATE_TEST_SUITE_P(Steps, SwappedTemporary,
                          ::testing::Values(SwapCase{"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
                                            SwapCase{"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(SaveToFileTemporary, HasTheTargetsModeFromTheStart)
 {
@@ -107,6 +109,7 @@ TEST(SaveToFileTemporary, LeftByAKilledSaveIsPrivateAndRemovedByTheNextSave)
     ComPtr<IQivXml2> object = MakeLoadedObject();
     ASSERT_TRUE(object);
 
+    // Each killed save is also the next save after the one killed before it.
     constexpr int kKills = 3;
     for (int kill = 0; kill < kKills; ++kill) {
         std::fflush(nullptr);
@@ -122,13 +125,15 @@ TEST(SaveToFileTemporary, LeftByAKilledSaveIsPrivateAndRemovedByTheNextSave)
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        std::vector<std::string> left;
+        for (const std::string& name : FolderEntries(folder.Path())) {
+            if (name.rfind("doc.xml.", 0) == 0 && EndsWith(name, kTempSuffix)) left.push_back(name);
+        }
+        ASSERT_EQ(left.size(), 1u) << "after kill " << kill;
+        EXPECT_EQ(StatOf(folder.File(left[0])).st_mode & 07777, 0600u) << left[0];
+        EXPECT_EQ(ReadWholeFile(doc), kPreviousContent);
     }
-    std::vector<std::string> left;
-    for (const std::string& name : FolderEntries(folder.Path())) {
-        if (name.rfind("doc.xml.", 0) == 0 && EndsWith(name, kTempSuffix)) left.push_back(name);
-    }
-    ASSERT_EQ(left.size(), size_t{kKills});
-    for (const std::string& name : left) EXPECT_EQ(StatOf(folder.File(name)).st_mode & 07777, 0600u) << name;
 
     ASSERT_EQ(SaveTo(object.Get(), doc), S_OK);
     EXPECT_EQ(ReadWholeFile(doc), XmlOf(object.Get()));

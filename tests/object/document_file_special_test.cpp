@@ -20,6 +20,9 @@
 namespace qiv::test {
 namespace {
 
+// The component's status for a name that holds no file to read.
+constexpr HRESULT kNotAFile = INET_E_RESOURCE_NOT_FOUND;
+
 // The null device's numbers, on a private node.
 constexpr unsigned kNullMajor = 1;
 constexpr unsigned kNullMinor = 3;
@@ -119,12 +122,12 @@ TEST_P(SpecialFileTest, LoadFromFileRefusesItAtOnceAndKeepsTheDocument)
     ASSERT_TRUE(object);
     const std::string before = XmlOf(object.Get());
 
-    EXPECT_TRUE(FAILED(LoadFrom(object.Get(), path)));
+    EXPECT_EQ(LoadFrom(object.Get(), path), kNotAFile);
     EXPECT_EQ(XmlOf(object.Get()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest, ::testing::ValuesIn(kSpecialFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Endless devices that every machine has: read, they never end.
 TEST(LoadFromFile, RefusesEndlessDevicesAtOnce)
@@ -133,7 +136,7 @@ TEST(LoadFromFile, RefusesEndlessDevicesAtOnce)
     ASSERT_TRUE(object);
     const std::string before = XmlOf(object.Get());
     for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
-        EXPECT_TRUE(FAILED(LoadFrom(object.Get(), device))) << device;
+        EXPECT_EQ(LoadFrom(object.Get(), device), kNotAFile) << device;
         EXPECT_EQ(XmlOf(object.Get()), before) << device;
     }
 }

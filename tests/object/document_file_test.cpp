@@ -83,6 +83,9 @@ struct FaultCase {
     const char* name;
     StandinFaultPoint point;
     LONG nth;
+    // From the nth pass on: a save whose temporary cannot be made writes in
+    // place, so only a create that keeps failing fails the save.
+    BOOL persistent;
 };
 
 // Shown by name in test listings.
@@ -98,12 +101,12 @@ TEST_P(FailedSaveTest, LeavesThePreviousFileExactlyAsItWas)
     ComPtr<IQivXml2> object = MakeLoadedObject();
     ASSERT_TRUE(object);
 
-    StandinArmFault(GetParam().point, GetParam().nth, FALSE);
+    StandinArmFault(GetParam().point, GetParam().nth, GetParam().persistent);
     HRESULT hr = object->SaveToFile(MakeBstr(path).Get());
     LONG injected = StandinFaultsInjected(GetParam().point);
     StandinDisarmAllFaults();
 
-    EXPECT_EQ(injected, 1);
+    EXPECT_GE(injected, 1);
     EXPECT_EQ(hr, E_UNEXPECTED);
     EXPECT_EQ(ReadWholeFile(path), kPreviousContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"kept.xml"});
@@ -115,7 +118,7 @@ TEST_P(FailedSaveTest, LeavesNoFileWhereThereWasNone)
     ComPtr<IQivXml2> object = MakeLoadedObject();
     ASSERT_TRUE(object);
 
-    StandinArmFault(GetParam().point, GetParam().nth, FALSE);
+    StandinArmFault(GetParam().point, GetParam().nth, GetParam().persistent);
     HRESULT hr = object->SaveToFile(MakeBstr(folder.File("new.xml")).Get());
     LONG injected = StandinFaultsInjected(GetParam().point);
     StandinDisarmAllFaults();
@@ -126,12 +129,36 @@ TEST_P(FailedSaveTest, LeavesNoFileWhereThereWasNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultPoints, FailedSaveTest,
-                         ::testing::Values(FaultCase{"FirstCreate", STANDIN_FAULT_FILE_CREATE, 1},
-                                           FaultCase{"SecondCreate", STANDIN_FAULT_FILE_CREATE, 2},
-                                           FaultCase{"Write", STANDIN_FAULT_FILE_WRITE, 1},
-                                           FaultCase{"Flush", STANDIN_FAULT_FILE_WRITE, 2},
-                                           FaultCase{"Rename", STANDIN_FAULT_FILE_RENAME, 1}),
+                         ::testing::Values(FaultCase{"FirstCreate", STANDIN_FAULT_FILE_CREATE, 1, TRUE},
+                                           FaultCase{"SecondCreate", STANDIN_FAULT_FILE_CREATE, 2, TRUE},
+                                           FaultCase{"Write", STANDIN_FAULT_FILE_WRITE, 1, FALSE},
+                                           FaultCase{"Flush", STANDIN_FAULT_FILE_WRITE, 2, FALSE},
+                                           FaultCase{"Rename", STANDIN_FAULT_FILE_RENAME, 1, FALSE}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The temporary beside the file cannot be made (as in a folder the caller
+// may not write), but the file itself can be written.
+TEST(SaveToFile, WhenOnlyTheTemporaryCannotBeMadeTheFileIsWrittenInPlace)
+{
+    TempFolder folder;
+    std::string path = folder.File("kept.xml");
+    WriteWholeFile(path, kPreviousContent);
+    const ino_t inode = StatOf(path).st_ino;
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    constexpr LONG kTemporaryCreate = 2;  // after opening the file itself
+    StandinArmFault(STANDIN_FAULT_FILE_CREATE, kTemporaryCreate, FALSE);
+    HRESULT hr = object->SaveToFile(MakeBstr(path).Get());
+    LONG injected = StandinFaultsInjected(STANDIN_FAULT_FILE_CREATE);
+    StandinDisarmAllFaults();
+
+    EXPECT_EQ(injected, 1);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(ReadWholeFile(path), XmlOf(object.Get()));
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"kept.xml"});
+}
 
 // Replacing can lose the previous file on the platform before it fails; the
 // new text is then the only copy of the document and must not be deleted.

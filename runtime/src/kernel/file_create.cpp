@@ -6,6 +6,8 @@
 #include <standin/kernel_api.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,10 @@ using namespace standin::kernel;
 namespace {
 
 const mode_t kNewFileMode = 0666;  // narrowed by the umask
+const mode_t kPermissionBits = 0777;
+// Creating a file can race with others creating or removing it; after this
+// many rounds the name is taken as it stands.
+const int kCreateRounds = 8;
 
 HANDLE Fail(DWORD error)
 {
@@ -22,37 +28,94 @@ HANDLE Fail(DWORD error)
     return INVALID_HANDLE_VALUE;
 }
 
-int OpenRetrying(const char* path, int flags)
+int OpenRetrying(const char* path, int flags, mode_t mode)
 {
     int fd;
     do {
-        fd = ::open(path, flags, kNewFileMode);
+        fd = ::open(path, flags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-// Opens an existing file or creates a new one, telling which happened.
-int OpenOrCreate(const char* path, int flags, bool& existed)
+bool IsLink(const char* path)
 {
-    for (;;) {
-        int fd = OpenRetrying(path, flags);
+    struct stat info;
+    return ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// How OpenOrCreate came by its descriptor.
+enum class Opened { Existing, Created, CreatedThroughLink };
+
+// Opens an existing file or creates a new one, telling which happened. A
+// link that leads nowhere yet gets its target made, as the platform's
+// creation follows links.
+int OpenOrCreate(const char* path, int flags, mode_t mode, Opened& opened)
+{
+    for (int round = 0; round < kCreateRounds; ++round) {
+        int fd = OpenRetrying(path, flags, mode);
         if (fd >= 0 || errno != ENOENT) {
-            existed = fd >= 0;
+            opened = Opened::Existing;
             return fd;
         }
-        fd = OpenRetrying(path, flags | O_CREAT | O_EXCL);
+        fd = OpenRetrying(path, flags | O_CREAT | O_EXCL, mode);
         if (fd >= 0 || errno != EEXIST) {
-            existed = false;
+            opened = Opened::Created;
             return fd;
         }
-        // Someone created it in between: open what is there now.
+        // Someone created it in between, or the name is a link that leads
+        // nowhere: exclusive creation never follows a link.
+        if (IsLink(path)) {
+            opened = Opened::CreatedThroughLink;
+            return OpenRetrying(path, flags | O_CREAT, mode);
+        }
     }
+    opened = Opened::Existing;
+    return OpenRetrying(path, flags, mode);
+}
+
+// The name of what the call created, for removing it when the call fails:
+// the name itself, or the file a link led to, as the descriptor knows it.
+// Empty when nothing was created.
+void CreatedName(int fd, const char* path, Opened opened, char (&name)[PATH_MAX])
+{
+    name[0] = '\0';
+    if (opened == Opened::Existing) return;
+    if (opened == Opened::Created) {
+        std::snprintf(name, sizeof name, "%s", path);
+        return;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = ::readlink(link, name, sizeof name - 1);
+    name[length > 0 ? length : 0] = '\0';
+}
+
+void RemoveCreated(const char (&name)[PATH_MAX])
+{
+    if (name[0]) ::unlink(name);
+}
+
+// The permission bits of the template file, which a new file takes as the
+// platform's new files take their template's attributes.
+bool TemplateMode(HANDLE templateFile, mode_t& mode, bool& given)
+{
+    given = templateFile != nullptr && templateFile != INVALID_HANDLE_VALUE;
+    mode = kNewFileMode;
+    if (!given) return true;
+    int fd;
+    struct stat info;
+    if (!FileDescriptorOf(templateFile, fd) || ::fstat(fd, &info) != 0) return false;
+    mode = info.st_mode & kPermissionBits;
+    return true;
 }
 
 }  // namespace
 
+// Opening never blocks: FIFOs and devices are opened without waiting for a
+// peer (a FIFO with no reader cannot be opened for writing), and the handle
+// then blocks on reads and writes as the platform's synchronous handles do.
 extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                              DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE)
+                              DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     if (StandinShouldFail(STANDIN_FAULT_FILE_CREATE)) return Fail(ERROR_ACCESS_DENIED);
     if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
@@ -60,47 +123,57 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
 
     const bool reading = (dwDesiredAccess & GENERIC_READ) != 0;
     const bool writing = (dwDesiredAccess & GENERIC_WRITE) != 0;
-    int flags = O_CLOEXEC | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
     // The share mode is not enforced: POSIX has no mandatory locking.
+    mode_t mode;
+    bool templated;
+    if (!TemplateMode(hTemplateFile, mode, templated)) return Fail(ERROR_INVALID_HANDLE);
 
     int fd = -1;
-    bool existed = false;
+    Opened opened = Opened::Existing;
     switch (dwCreationDisposition) {
-    case CREATE_NEW: fd = OpenRetrying(lpFileName, flags | O_CREAT | O_EXCL); break;
+    case CREATE_NEW:
+        fd = OpenRetrying(lpFileName, flags | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        opened = Opened::Created;
+        break;
     case CREATE_ALWAYS:
     case OPEN_ALWAYS:
-        fd = OpenOrCreate(lpFileName, flags, existed);
-        if (fd >= 0 && existed && dwCreationDisposition == CREATE_ALWAYS && ::ftruncate(fd, 0) != 0) {
+        fd = OpenOrCreate(lpFileName, flags, mode, opened);
+        if (fd >= 0 && opened == Opened::Existing && dwCreationDisposition == CREATE_ALWAYS && ::ftruncate(fd, 0) != 0) {
             int error = errno;
             ::close(fd);
             return Fail(FileErrorFromErrno(error, lpFileName));
         }
         break;
-    case OPEN_EXISTING: fd = OpenRetrying(lpFileName, flags); break;
+    case OPEN_EXISTING: fd = OpenRetrying(lpFileName, flags, mode); break;
     case TRUNCATE_EXISTING:
         if (!writing) return Fail(ERROR_INVALID_PARAMETER);
-        fd = OpenRetrying(lpFileName, flags | O_TRUNC);
+        fd = OpenRetrying(lpFileName, flags | O_TRUNC, mode);
         break;
     default: return Fail(ERROR_INVALID_PARAMETER);
     }
     if (fd < 0) return Fail(FileErrorFromErrno(errno, lpFileName));
 
+    // A call that fails leaves no file of its own making behind.
+    char created[PATH_MAX];
+    CreatedName(fd, lpFileName, opened, created);
     // Folders are not files: the platform refuses them here too.
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        (created[0] && templated && ::fchmod(fd, mode) != 0)) {
+        RemoveCreated(created);
         ::close(fd);
         return Fail(ERROR_ACCESS_DENIED);
     }
     HANDLE handle = NewFileHandle(fd);
     if (!handle) {
-        // A call that fails leaves no file of its own making behind.
-        const bool created = dwCreationDisposition == CREATE_NEW ||
-                             ((dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS) && !existed);
-        if (created) ::unlink(lpFileName);
+        RemoveCreated(created);
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     StandinReachStep(STANDIN_STEP_FILE_OPENED, lpFileName);
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    const bool mayExist = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
+    SetLastError(mayExist && opened == Opened::Existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }

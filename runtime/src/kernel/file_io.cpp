@@ -1,4 +1,4 @@
-// Reading, writing, flushing and closing open files.
+// Reading, writing, flushing, cutting and closing open files.
 #include "kernel/file_errors.h"
 #include "kernel/file_handle.h"
 
@@ -86,6 +86,21 @@ BOOL FlushFileBuffers(HANDLE hFile)
     if (!FileDescriptorOf(hFile, fd)) return Fail(ERROR_INVALID_HANDLE);
     if (StandinShouldFail(STANDIN_FAULT_FILE_WRITE)) return Fail(ERROR_WRITE_FAULT);
     if (::fsync(fd) != 0) return FailFromErrno(errno, nullptr);
+    return TRUE;
+}
+
+// The file ends where the handle's position is: longer files are cut,
+// shorter ones grow with zeros.
+BOOL SetEndOfFile(HANDLE hFile)
+{
+    int fd;
+    if (!FileDescriptorOf(hFile, fd)) return Fail(ERROR_INVALID_HANDLE);
+    if (StandinShouldFail(STANDIN_FAULT_FILE_WRITE)) return Fail(ERROR_HANDLE_DISK_FULL);
+    off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0) return FailFromErrno(errno, nullptr);
+    while (::ftruncate(fd, position) != 0) {
+        if (errno != EINTR) return Fail(TransferError(errno));
+    }
     return TRUE;
 }
 

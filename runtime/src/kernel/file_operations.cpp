@@ -49,6 +49,46 @@ int RenameWithoutReplacing(const char* from, const char* to)
     return ::rename(from, to);
 }
 
+// Opens the replacement itself, never a link put in its place, without
+// waiting on a FIFO; write access is enough for a file its maker may not
+// read.
+int OpenReplacement(const char* path)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path, O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) fd = ::open(path, O_WRONLY | flags);
+    return fd;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Gives the replacement the replaced file's permission bits, owner and
+// group, as the platform merges the replaced file's attributes and access
+// control into the replacement. Only a privileged process may give a file
+// away; a file it cannot give away counts as an access-control merge error.
+bool MergeAttributes(int replacement, const struct stat& replaced, const struct stat& mine, DWORD flags)
+{
+    if (::fchmod(replacement, replaced.st_mode & 07777) != 0) return false;
+    if (replaced.st_uid == mine.st_uid && replaced.st_gid == mine.st_gid) return true;
+    if (::fchown(replacement, replaced.st_uid, replaced.st_gid) != 0) return (flags & REPLACEFILE_IGNORE_ACL_ERRORS) != 0;
+    return ::fchmod(replacement, replaced.st_mode & 07777) == 0;  // chown clears set-id bits
+}
+
 }  // namespace
 
 extern "C" {
@@ -83,10 +123,19 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 }
 
 // The replacement is renamed over the replaced file in one step, so a reader
-// sees either the old or the new file. It first takes the replaced file's
-// permission bits (and owner, where allowed), as the replaced file's
-// attributes survive on the platform. A backup is a hard link to the old
+// sees either the old or the new file. Everything it does to the
+// replacement goes through one descriptor of it, opened without following
+// links: it must be a regular file of the caller's with no other name, and
+// still be the file under its name just before the rename, so a name swapped
+// by another process is never acted on. A backup is a hard link to the old
 // file, made before the rename.
+//
+// ERROR_UNABLE_TO_REMOVE_REPLACED: the replaced file cannot be replaced
+// keeping what it has (its owner or group, which only a privileged process
+// may give away, unless REPLACEFILE_IGNORE_ACL_ERRORS; its mount; it is not
+// a regular file); nothing changed. ERROR_UNABLE_TO_MOVE_REPLACEMENT: the
+// replacement is not a file to move or could not be moved; the replaced
+// file is as it was.
 BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
                   DWORD dwReplaceFlags, LPVOID, LPVOID)
 {
@@ -94,27 +143,38 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     if (StandinShouldFail(STANDIN_FAULT_FILE_RENAME)) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     StandinReachStep(STANDIN_STEP_REPLACE_FILE_START, lpReplacementFileName);
     struct stat replaced;
-    struct stat replacement;
     if (::stat(lpReplacedFileName, &replaced) != 0) return FailFromErrno(errno, lpReplacedFileName);
-    if (::stat(lpReplacementFileName, &replacement) != 0) return FailFromErrno(errno, lpReplacementFileName);
-    if (S_ISDIR(replaced.st_mode) || S_ISDIR(replacement.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(replaced.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(replaced.st_mode)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
 
-    if (::chmod(lpReplacementFileName, replaced.st_mode & 07777) != 0)
-        return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
-    if (replaced.st_uid != replacement.st_uid || replaced.st_gid != replacement.st_gid) {
-        // Only a privileged process may give a file away; others keep theirs.
-        if (::chown(lpReplacementFileName, replaced.st_uid, replaced.st_gid) == 0)
-            ::chmod(lpReplacementFileName, replaced.st_mode & 07777);  // chown clears set-id bits
+    Descriptor replacement(OpenReplacement(lpReplacementFileName));
+    if (replacement.Get() < 0) {
+        if (errno == ENOENT) return FailFromErrno(errno, lpReplacementFileName);
+        return Fail(errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     }
+    struct stat mine;
+    if (::fstat(replacement.Get(), &mine) != 0) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    if (S_ISDIR(mine.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(mine.st_mode) || mine.st_nlink != 1 || mine.st_uid != ::geteuid() || SameFile(mine, replaced))
+        return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    if (!MergeAttributes(replacement.Get(), replaced, mine, dwReplaceFlags)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
 
     if (lpBackupFileName) {
         if (::unlink(lpBackupFileName) != 0 && errno != ENOENT) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
         if (::link(lpReplacedFileName, lpBackupFileName) != 0) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
     }
-    StandinReachStep(STANDIN_STEP_REPLACE_FILE_RENAME, lpReplacementFileName);
-    if (::rename(lpReplacementFileName, lpReplacedFileName) != 0) {
+    auto failAfterBackup = [&](DWORD error) {
         if (lpBackupFileName) ::unlink(lpBackupFileName);
-        return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+        return Fail(error);
+    };
+    StandinReachStep(STANDIN_STEP_REPLACE_FILE_RENAME, lpReplacementFileName);
+    struct stat named;
+    if (::lstat(lpReplacementFileName, &named) != 0 || !SameFile(named, mine))
+        return failAfterBackup(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    if (::rename(lpReplacementFileName, lpReplacedFileName) != 0) {
+        // A mount point (a file bound over the name) cannot be renamed over.
+        return failAfterBackup(errno == EBUSY || errno == EXDEV ? ERROR_UNABLE_TO_REMOVE_REPLACED
+                                                                 : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     }
     if (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) SyncFolderOf(lpReplacedFileName);
     return TRUE;

@@ -1,9 +1,15 @@
 #include "xml/file_url.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "xml/ansi_code_page.h"
 #include "xml/utf_conversion.h"
@@ -20,6 +26,19 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileOwner = std::unique_ptr<std::FILE, FileCloser>;
+
+#ifndef _WIN32
+// Never waits: a FIFO or a device opens at once, and is then refused as
+// not a regular file before anything is read.
+std::FILE* OpenReadOnly(const char* name)
+{
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+#endif
 
 std::FILE* OpenForReading(const XmlString& path)
 {
@@ -43,10 +62,10 @@ std::FILE* OpenForReading(const XmlString& path)
     std::string utf8;
     AppendUtf16AsUtf8(utf8, path.data(), path.size());
     if (representable && ansi != utf8) {
-        if (std::FILE* file = std::fopen(ansi.c_str(), "rb")) return file;
+        if (std::FILE* file = OpenReadOnly(ansi.c_str())) return file;
         if (errno != ENOENT) return nullptr;
     }
-    return std::fopen(utf8.c_str(), "rb");
+    return OpenReadOnly(utf8.c_str());
 #endif
 }
 
@@ -69,6 +88,21 @@ std::string Describe(const char* what, int error, const XmlString& path)
     text += "\": ";
     text += std::strerror(error);
     return text;
+}
+
+// The size of a regular file; false for anything else (a device, a FIFO,
+// a folder), which has no end to read to.
+bool RegularFileSize(std::FILE* file, std::uint64_t& size)
+{
+#ifdef _WIN32
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return false;
+#else
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+#endif
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
 }
 
 }  // namespace
@@ -94,22 +128,34 @@ HRESULT ReadWholeFile(const XmlString& path, std::string& bytes, std::string& re
         reason = Describe("cannot open", error, path);
         return StatusOfErrno(error);
     }
+    std::uint64_t remaining = 0;
+    if (!RegularFileSize(file.get(), remaining)) {
+        reason = "cannot read \"";
+        AppendUtf16AsUtf8(reason, path.data(), path.size());
+        reason += "\": not a regular file";
+        return kStatusResourceNotFound;
+    }
     std::string name;
     AppendUtf16AsUtf8(name, path.data(), path.size());
     StandinReachStep(STANDIN_STEP_XML_FILE_READ, name.c_str());
-    for (;;) {
+    // No more than the file held when it was opened: what a writer appends
+    // meanwhile is not followed.
+    while (remaining > 0) {
+        const size_t want = remaining < kReadChunk ? static_cast<size_t>(remaining) : kReadChunk;
         size_t start = bytes.size();
-        bytes.resize(start + kReadChunk);
-        size_t read = std::fread(&bytes[start], 1, kReadChunk, file.get());
+        bytes.resize(start + want);
+        size_t read = std::fread(&bytes[start], 1, want, file.get());
         bytes.resize(start + read);
-        if (read == kReadChunk) continue;
+        remaining -= read;
+        if (read == want) continue;
         if (std::ferror(file.get())) {
             int error = errno;
             reason = Describe("cannot read", error, path);
             return StatusOfErrno(error);
         }
-        return S_OK;
+        break;  // the file was cut short meanwhile
     }
+    return S_OK;
 }
 
 }  // namespace standin::xml

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlantedLink{"TemporaryToNewFile", ".tmp", false, true},
                       PlantedLink{"LockToVictim", ".lock", true, false},
                       PlantedLink{"LockToNewFile", ".lock", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RegistryFileSafety, ANewFileSwappedForALinkBeforeItsRenameIsNotRenamed)
 {
@@ -190,7 +190,7 @@ TEST_P(ReadOnlyRegistryFile, IsAccessDeniedAndStaysByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, ReadOnlyRegistryFile, ::testing::ValuesIn(kWrites),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RegistryFileSafety, AFileThatIsALinkIsWrittenAtTheLinksTarget)
 {

@@ -44,9 +44,11 @@ TEST_P(RegistryFileLimits, AreTheFilesOwn)
 
     OwnedKey key;
     const LONG expected = GetParam().accepted ? ERROR_SUCCESS : ERROR_BADDB;
-    EXPECT_EQ(OpenClassesRootKey("k", key), GetParam().accepted ? ERROR_SUCCESS : ERROR_BADDB);
+    EXPECT_EQ(OpenClassesRootKey("k", key), expected);
     EXPECT_EQ(CreateClassesRootKey("Other", key), expected);
-    if (!GetParam().accepted) EXPECT_EQ(registry.Text(), text);
+    if (!GetParam().accepted) {
+        EXPECT_EQ(registry.Text(), text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"TwoHundredThousandLevels", PathOf(kHugeDepth), false},
                       FileCase{"LongestName", "k\\" + std::string(kMaxNameLength, 'n'), true},
                       FileCase{"NameTooLong", "k\\" + std::string(kMaxNameLength + 1, 'n'), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RegistryKeyLimits, CreatingPastTheDeepestLevelIsInvalidAndWritesNothing)
 {

@@ -1,0 +1,163 @@
+// Only the platform's file functions are used here, so the same code serves
+// the Windows build and the Linux stand-in.
+#include "object/save_temporary.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <random>
+
+#include "object/save_target.h"
+
+namespace qiv {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr char kNameSeparator = '.';
+constexpr char kNameSuffix[] = ".qivsave";
+constexpr size_t kRandomDigits = 16;
+constexpr char kHexDigits[] = "0123456789abcdef";
+// The longest name of a folder entry on the platform's file systems
+// (counted in bytes here, which is never fewer than the platform's UTF-16
+// units).
+constexpr size_t kMaxLeafLength = 255;
+constexpr size_t kNameExtra = 1 + kRandomDigits + sizeof(kNameSuffix) - 1;
+// Names already taken are skipped; after this many the folder is treated
+// as unusable.
+constexpr int kNameAttempts = 100;
+constexpr DWORD kWholeFile = 0xFFFFFFFF;
+constexpr DWORD kNoFlags = 0;
+constexpr DWORD kReserved = 0;
+
+// 64 bits nobody can guess. Without a source of randomness the names are
+// still unique, and creation still never follows a link.
+std::uint64_t UnguessableNumber()
+{
+    static std::atomic<std::uint64_t> fallback{0};
+    try {
+        static std::mutex mutex;
+        static std::random_device device;
+        std::lock_guard<std::mutex> lock(mutex);
+        return (std::uint64_t{device()} << 32) ^ device();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return now * 0x9E3779B97F4A7C15ull + fallback.fetch_add(1);
+    }
+}
+
+std::string RandomPart()
+{
+    std::uint64_t number = UnguessableNumber();
+    std::string digits(kRandomDigits, '0');
+    for (size_t i = kRandomDigits; i-- > 0; number >>= 4) digits[i] = kHexDigits[number & 0xF];
+    return digits;
+}
+
+bool IsRandomPart(std::string_view text)
+{
+    if (text.size() != kRandomDigits) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// candidate is leaf's temporary name: leaf, ".", the random part, the suffix.
+bool IsTemporaryOf(std::string_view leaf, std::string_view candidate)
+{
+    constexpr std::string_view suffix = kNameSuffix;
+    if (candidate.size() != leaf.size() + kNameExtra) return false;
+    if (candidate.compare(0, leaf.size(), leaf) != 0 || candidate[leaf.size()] != kNameSeparator) return false;
+    if (candidate.compare(candidate.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    return IsRandomPart(candidate.substr(leaf.size() + 1, kRandomDigits));
+}
+
+bool LockWholeFile(HANDLE file)
+{
+    OVERLAPPED start{};
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, kReserved, kWholeFile, kWholeFile,
+                      &start) != FALSE;
+}
+
+// A temporary that no save holds is deleted; one that a save holds is
+// locked (or, on Windows, cannot even be opened) and stays.
+void RemoveIfStale(const std::string& path)
+{
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file.IsValid() || !IsRegularFile(file.Get(), info) || !LockWholeFile(file.Get())) return;
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
+
+SaveTemporary::~SaveTemporary()
+{
+    m_file.Close();
+    if (!m_kept && !m_name.empty()) DeleteFileA(m_name.c_str());
+}
+
+bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
+{
+    if (templateFile == INVALID_HANDLE_VALUE) templateFile = nullptr;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = finalName + kNameSeparator + RandomPart() + kNameSuffix;
+        FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, kNoFlags, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    templateFile));
+        if (!file.IsValid()) {
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+            continue;
+        }
+        m_name = std::move(name);
+        m_file = std::move(file);
+        // Held by a save that found it stale in the instant before the lock:
+        // that save deletes it, this one takes another name.
+        if (LockWholeFile(m_file.Get())) return true;
+        m_file.Close();
+        m_name.clear();
+    }
+    return false;
+}
+
+bool SaveTemporary::Write(std::string_view data)
+{
+    if (!WriteAll(m_file.Get(), data) || !FlushFileBuffers(m_file.Get())) return false;
+    return m_file.Close();
+}
+
+bool TemporaryFitsBeside(const std::string& finalName)
+{
+    std::string folder;
+    std::string leaf;
+    return SplitFileName(finalName, folder, leaf) && leaf.size() + kNameExtra <= kMaxLeafLength;
+}
+
+void RemoveStaleTemporaries(const std::string& finalName)
+{
+    std::string folder;
+    std::string leaf;
+    if (!SplitFileName(finalName, folder, leaf)) return;
+    WIN32_FIND_DATAA found;
+    const std::string pattern = folder + leaf + kNameSeparator + "*" + kNameSuffix;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    try {
+        do {
+            if (!(found.dwFileAttributes & kNotAFile) && IsTemporaryOf(leaf, found.cFileName))
+                RemoveIfStale(folder + found.cFileName);
+        } while (FindNextFileA(search, &found));
+    } catch (...) {
+        FindClose(search);
+        throw;
+    }
+    FindClose(search);
+}
+
+}  // namespace qiv

@@ -1,0 +1,49 @@
+// The new file that a save writes beside its target and renames over it.
+// It is named after the target with a part nobody can guess, made only
+// where no file or link is, given the target's attributes from the start,
+// and locked while a save uses it, so that a later save can tell one left
+// by a killed save from one in use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "object/file_handle.h"
+
+namespace qiv {
+
+class SaveTemporary {
+public:
+    SaveTemporary() = default;
+    SaveTemporary(const SaveTemporary&) = delete;
+    SaveTemporary& operator=(const SaveTemporary&) = delete;
+    // Deleted unless kept.
+    ~SaveTemporary();
+
+    // Makes one beside finalName, with the attributes of templateFile when
+    // it is a file. False with the platform's last error when none can be
+    // made. Throws std::bad_alloc when memory runs out.
+    bool Create(const std::string& finalName, HANDLE templateFile);
+
+    // Writes data, flushes it and closes the file (which ends the lock).
+    bool Write(std::string_view data);
+
+    const std::string& Name() const noexcept { return m_name; }
+    // It was moved into place, or is the only copy left: it stays.
+    void Keep() noexcept { m_kept = true; }
+
+private:
+    std::string m_name;
+    FileHandle m_file;
+    bool m_kept = false;
+};
+
+// A temporary's name is longer than its target's; false when it would not
+// fit in a folder entry beside a file of this name. Throws std::bad_alloc.
+bool TemporaryFitsBeside(const std::string& finalName);
+
+// Deletes the temporaries of finalName that no save holds, those left by
+// saves that were killed. Throws std::bad_alloc.
+void RemoveStaleTemporaries(const std::string& finalName);
+
+}  // namespace qiv
