@@ -33,7 +33,8 @@ VARIANT TextArgument(const std::string& text)
     return v;
 }
 
-// Where the component can say why a document did not parse, add it.
+// Where the component can say why a document did not load (where it did
+// not parse, or why the file could not be read), add it.
 std::string ParseFailureDetail(IDispatch* object)
 {
     std::vector<VARIANT> none;
@@ -44,12 +45,16 @@ std::string ParseFailureDetail(IDispatch* object)
         document.punkVal) {
         qiv::ComPtr<IXMLError> errorReport;
         XML_ERROR info = {};
-        if (SUCCEEDED(qiv::QueryTo(document.punkVal, errorReport)) &&
-            SUCCEEDED(errorReport->GetErrorInfo(&info)) && info._nLine > 0) {
-            detail = " (line " + std::to_string(info._nLine) + ", column " + std::to_string(info._ich);
-            if (info._pszFound && SysStringLen(info._pszFound) > 0)
-                detail += ": " + EscapeText(info._pszFound, SysStringLen(info._pszFound));
-            detail += ")";
+        if (SUCCEEDED(qiv::QueryTo(document.punkVal, errorReport)) && SUCCEEDED(errorReport->GetErrorInfo(&info))) {
+            const bool found = info._pszFound && SysStringLen(info._pszFound) > 0;
+            const std::string said = found ? EscapeText(info._pszFound, SysStringLen(info._pszFound)) : "";
+            if (info._nLine > 0) {
+                detail = " (line " + std::to_string(info._nLine) + ", column " + std::to_string(info._ich);
+                if (found) detail += ": " + said;
+                detail += ")";
+            } else if (found) {
+                detail = " (" + said + ")";
+            }
         }
         SysFreeString(info._pchBuf);
         SysFreeString(info._pszFound);

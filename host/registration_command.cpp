@@ -1,9 +1,12 @@
 // `qivxml register|unregister [MODULE]`: loads the module and calls its
 // registration export, as the platform's registration tool does.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "host/commands.h"
 #include "host/component_loader.h"
+#include "host/registry_entries.h"
 #include "host/status_names.h"
 
 namespace qivhost {
@@ -43,6 +46,18 @@ int RegisterCommand(const Arguments& args, bool unregister)
                   << (status == E_UNEXPECTED && !unregister ? " (Is the module file named as the component expects?)"
                                                              : "")
                   << "\n";
+        return kExitFailure;
+    }
+    // The exports may answer S_OK although the registry could not be
+    // changed (unregistration always does): what did not happen is said.
+    const std::vector<std::string> keys = ComponentKeys();
+    const std::vector<std::string> wrong = unregister ? PresentKeys(keys) : MissingKeys(keys);
+    if (!wrong.empty()) {
+        std::cerr << "qivxml " << verb << ": " << exportName << " answered " << StatusName(status) << ", but "
+                  << JoinedNames(wrong) << (wrong.size() == 1 ? " is " : " are ")
+                  << (unregister ? "still in the registry" : "not in the registry")
+                  << ": the registry could not be changed (is its file or folder read-only?)"
+                  << (unregister ? ", or other keys lie below them." : ".") << "\n";
         return kExitFailure;
     }
     std::cout << verb << ": " << StatusName(status) << ": " << path << (unregister ? " unregistered." : " registered.")

@@ -42,7 +42,7 @@ const StatusEntry kStatuses[] = {
     {TYPE_E_LIBNOTREGISTERED, "TYPE_E_LIBNOTREGISTERED", "The type library is not registered."},
     {TYPE_E_INVDATAREAD, "TYPE_E_INVDATAREAD", "The type library is damaged."},
     {TYPE_E_ELEMENTNOTFOUND, "TYPE_E_ELEMENTNOTFOUND", "The type library lacks an element."},
-    {INET_E_RESOURCE_NOT_FOUND, "INET_E_RESOURCE_NOT_FOUND", "The file was not found."},
+    {INET_E_RESOURCE_NOT_FOUND, "INET_E_RESOURCE_NOT_FOUND", "There is no file to read under that name."},
     {INET_E_UNKNOWN_PROTOCOL, "INET_E_UNKNOWN_PROTOCOL", "The address scheme is not supported."},
     {STG_E_FILENOTFOUND, "STG_E_FILENOTFOUND", "The file was not found."},
     {STG_E_ACCESSDENIED, "STG_E_ACCESSDENIED", "Access to the file was denied."},

@@ -5,11 +5,16 @@
 #include <standin/diagnostics.h>
 #include <standin/hresults.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,9 +24,19 @@ namespace {
 const char kRegistryFileVariable[] = "QIV_REGISTRY_FILE";
 const char kDefaultRelativePath[] = "qivxml/registry.reg";
 const char kLockSuffix[] = ".lock";
-const char kTemporarySuffix[] = ".tmp";
+const char kNewFileSuffix[] = ".tmp";
+const size_t kRandomDigits = 16;
+const char kHexDigits[] = "0123456789abcdef";
+// Names already taken by a new file are skipped; after this many the
+// folder is treated as unusable.
+const int kNewFileAttempts = 16;
+// Links followed from the configured name to the file itself, as the
+// system's own limit on a chain of links.
+const int kMaxLinkHops = 40;
 const mode_t kNewFileMode = 0666;  // narrowed by the umask
 const mode_t kNewDirectoryMode = 0777;
+const mode_t kPermissionBits = 07777;
+const int kNoBlockOpen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 class UniqueFd {
 public:
@@ -59,6 +74,18 @@ std::string ParentDirectory(const std::string& path)
     return path.substr(0, slash);
 }
 
+std::string LeafName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool DirectoryExists(const std::string& directory)
+{
+    struct stat info;
+    return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool CreateDirectories(const std::string& directory)
 {
     struct stat info;
@@ -73,47 +100,82 @@ LONG ErrorFromErrno(int error, LONG otherwise)
     return (error == EACCES || error == EPERM || error == EROFS) ? ERROR_ACCESS_DENIED : otherwise;
 }
 
-// Opens and locks the lock file beside the registry file.
-LONG LockRegistry(const std::string& path, int operation, bool createDirectory, UniqueFd& lock)
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The registry file's own name, past any chain of links, so that a write
+// replaces the file a link leads to and the link stays. A link that leads
+// nowhere yet leads to the file a write makes.
+LONG FileItself(const std::string& path, std::string& file)
 {
-    std::string lockPath = path + kLockSuffix;
-    if (createDirectory && !CreateDirectories(ParentDirectory(path))) return ErrorFromErrno(errno, ERROR_CANTOPEN);
-    lock.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+    file = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info;
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return ERROR_SUCCESS;
+        char target[PATH_MAX];
+        ssize_t length = ::readlink(file.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return ERROR_CANTOPEN;
+        std::string next(target, static_cast<size_t>(length));
+        file = next[0] == '/' ? next : ParentDirectory(file) + "/" + next;
+    }
+    return ERROR_CANTOPEN;  // a loop of links
+}
+
+// Only writers lock, on a lock file beside the file itself; readers need no
+// lock, since a writer renames a whole new file into place.
+LONG LockForWriting(const std::string& file, UniqueFd& lock)
+{
+    std::string lockPath = file + kLockSuffix;
+    lock.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kNoBlockOpen, kNewFileMode));
     if (!lock.Valid()) return ErrorFromErrno(errno, ERROR_CANTOPEN);
-    while (::flock(lock.Get(), operation) != 0) {
+    struct stat info;
+    if (::fstat(lock.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return ERROR_CANTOPEN;
+    while (::flock(lock.Get(), LOCK_EX) != 0) {
         if (errno != EINTR) return ERROR_CANTOPEN;
     }
     return ERROR_SUCCESS;
 }
 
-LONG ReadWholeFile(const std::string& path, std::string& text, bool& exists, mode_t& mode)
+// A regular file only, read to the size it had when opened; a missing file
+// reads as empty.
+LONG ReadWholeFile(const std::string& path, std::string& text, bool& exists, struct stat& info)
 {
     text.clear();
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::open(path.c_str(), O_RDONLY | kNoBlockOpen));
     exists = file.Valid();
     if (!exists) return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno, ERROR_CANTREAD);
-    struct stat info;
-    if (::fstat(file.Get(), &info) != 0) return ERROR_CANTREAD;
-    mode = info.st_mode & 07777;
-    char buffer[8192];
-    for (;;) {
-        ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return ERROR_CANTREAD;
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t count = ::read(file.Get(), &text[done], text.size() - done);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return ERROR_CANTREAD;
-        if (count == 0) return ERROR_SUCCESS;
-        text.append(buffer, static_cast<size_t>(count));
+        if (count == 0) break;  // cut short meanwhile
+        done += static_cast<size_t>(count);
     }
+    text.resize(done);
+    return ERROR_SUCCESS;
 }
 
-LONG ReadTree(const std::string& path, RegistryKey& root, bool& exists, mode_t& mode)
+LONG ReadTree(const std::string& path, RegistryKey& root, bool& exists, struct stat& info)
 {
     std::string text;
-    LONG status = ReadWholeFile(path, text, exists, mode);
+    LONG status = ReadWholeFile(path, text, exists, info);
     if (status != ERROR_SUCCESS) return status;
     size_t errorLine = 0;
-    // A file that is not in the format is refused rather than overwritten,
-    // so whatever it held can still be recovered by hand.
+    // A file that is not in the format, or past the platform's limits, is
+    // refused rather than overwritten, so whatever it held can still be
+    // recovered by hand.
     return ParseRegistryText(text, root, errorLine) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+// The platform's read-only attribute is the owner's missing write
+// permission; it stops every writer, a privileged one too.
+LONG CheckWritable(const std::string& file, bool exists, const struct stat& info)
+{
+    if (!exists) return ERROR_SUCCESS;
+    if (!(info.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 bool WriteAll(int fd, const std::string& text)
@@ -134,25 +196,115 @@ void SyncDirectory(const std::string& directory)
     if (fd.Valid()) ::fsync(fd.Get());
 }
 
-// Writes the new content beside the file and renames it over the file.
-LONG ReplaceRegistryFile(const std::string& path, const RegistryKey& root, bool keepMode, mode_t mode)
+std::string RandomPart()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t number = 0;
+    if (::getrandom(&number, sizeof number, 0) != static_cast<ssize_t>(sizeof number))
+        number = static_cast<std::uint64_t>(::getpid()) << 32 ^ counter.fetch_add(1);
+    std::string digits(kRandomDigits, '0');
+    for (size_t i = kRandomDigits; i-- > 0; number >>= 4) digits[i] = kHexDigits[number & 0xF];
+    return digits;
+}
+
+bool IsNewFileNameOf(const std::string& leaf, const std::string& candidate)
+{
+    const std::string suffix = kNewFileSuffix;
+    if (candidate.size() != leaf.size() + 1 + kRandomDigits + suffix.size()) return false;
+    if (candidate.compare(0, leaf.size(), leaf) != 0 || candidate[leaf.size()] != '.') return false;
+    if (candidate.compare(candidate.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    for (size_t i = leaf.size() + 1; i < leaf.size() + 1 + kRandomDigits; ++i) {
+        char c = candidate[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// The exclusive lock is held, so every new file beside the registry file was
+// left by a writer that died before renaming it.
+void RemoveLeftNewFiles(const std::string& file)
+{
+    const std::string folder = ParentDirectory(file);
+    const std::string leaf = LeafName(file);
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries) return;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (IsNewFileNameOf(leaf, entry->d_name)) ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// A new file beside the registry file, made only where nothing is (no link
+// is followed), under a name nobody can guess, with the registry file's
+// permission bits from the start.
+int CreateNewFile(const std::string& file, bool exists, const struct stat& info, std::string& name)
+{
+    const mode_t mode = exists ? (info.st_mode & 0777) : kNewFileMode;
+    for (int attempt = 0; attempt < kNewFileAttempts; ++attempt) {
+        name = file + "." + RandomPart() + kNewFileSuffix;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The registry file's permission bits, owner and group, through the
+// descriptor: only a privileged writer may give the file away.
+bool KeepAttributes(int fd, bool exists, const struct stat& info)
+{
+    if (!exists) return true;
+    if (::fchmod(fd, info.st_mode & kPermissionBits) != 0) return false;
+    struct stat mine;
+    if (::fstat(fd, &mine) != 0) return false;
+    if ((mine.st_uid != info.st_uid || mine.st_gid != info.st_gid) && ::fchown(fd, info.st_uid, info.st_gid) == 0)
+        return ::fchmod(fd, info.st_mode & kPermissionBits) == 0;  // chown clears set-id bits
+    return true;
+}
+
+// Writes the new content beside the file and renames it over the file,
+// acting on the new file only through its descriptor and renaming it only
+// while its name still leads to that descriptor's file.
+LONG ReplaceRegistryFile(const std::string& file, const RegistryKey& root, bool exists, const struct stat& info)
 {
     std::string text = FormatRegistryText(root);
-    // The exclusive lock is held, so no other writer uses this name now; a
-    // leftover from a crashed writer is simply overwritten.
-    std::string temporary = path + kTemporarySuffix;
-    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode));
-    if (!file.Valid()) return ErrorFromErrno(errno, ERROR_CANTWRITE);
-    bool written = WriteAll(file.Get(), text) && (!keepMode || ::fchmod(file.Get(), mode) == 0) &&
-                   ::fsync(file.Get()) == 0;
-    written = file.Close() && written;
-    StandinReachStep(STANDIN_STEP_REGISTRY_RENAME, temporary.c_str());
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    RemoveLeftNewFiles(file);
+    std::string name;
+    UniqueFd fd(CreateNewFile(file, exists, info, name));
+    if (!fd.Valid()) return ErrorFromErrno(errno, ERROR_CANTWRITE);
+    struct stat written;
+    bool ok = KeepAttributes(fd.Get(), exists, info) && WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0 &&
+              ::fstat(fd.Get(), &written) == 0;
+    StandinReachStep(STANDIN_STEP_REGISTRY_RENAME, name.c_str());
+    struct stat named;
+    if (ok) ok = ::lstat(name.c_str(), &named) == 0 && SameFile(named, written);
+    ok = fd.Close() && ok;
+    if (!ok || ::rename(name.c_str(), file.c_str()) != 0) {
+        ::unlink(name.c_str());
         return ERROR_CANTWRITE;
     }
-    SyncDirectory(ParentDirectory(path));
+    SyncDirectory(ParentDirectory(file));
     return ERROR_SUCCESS;
+}
+
+// Under the exclusive lock: the current content, the change, and the new
+// file when the change changed something.
+LONG UpdateLocked(const std::string& file, const RegistryChange& change)
+{
+    UniqueFd lock;
+    LONG status = LockForWriting(file, lock);
+    if (status != ERROR_SUCCESS) return status;
+    RegistryKey root;
+    bool exists = false;
+    struct stat info {};
+    status = ReadTree(file, root, exists, info);
+    if (status != ERROR_SUCCESS) return status;
+    bool changed = false;
+    status = change(root, changed);
+    if (status != ERROR_SUCCESS || !changed) return status;
+    status = CheckWritable(file, exists, info);
+    if (status != ERROR_SUCCESS) return status;
+    return ReplaceRegistryFile(file, root, exists, info);
 }
 
 }  // namespace
@@ -182,32 +334,28 @@ LONG ReadRegistry(RegistryKey& root)
     root = RegistryKey();
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
-    // Without a lock file (a folder not made yet, or one this user may not
-    // write) the file is read unlocked: writers replace it by renaming, so a
-    // reader still sees one whole version.
-    UniqueFd lock;
-    LockRegistry(path, LOCK_SH, false, lock);
     bool exists = false;
-    mode_t mode = 0;
-    return ReadTree(path, root, exists, mode);
+    struct stat info {};
+    return ReadTree(path, root, exists, info);
 }
 
 LONG UpdateRegistry(const RegistryChange& change)
 {
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
-    UniqueFd lock;
-    LONG status = LockRegistry(path, LOCK_EX, true, lock);
+    std::string file;
+    LONG status = FileItself(path, file);
     if (status != ERROR_SUCCESS) return status;
-    RegistryKey root;
-    bool exists = false;
-    mode_t mode = 0;
-    status = ReadTree(path, root, exists, mode);
-    if (status != ERROR_SUCCESS) return status;
-    bool changed = false;
-    status = change(root, changed);
-    if (status != ERROR_SUCCESS || !changed) return status;
-    return ReplaceRegistryFile(path, root, exists, mode);
+    if (!DirectoryExists(ParentDirectory(file))) {
+        // No folder, so no file: a change that changes nothing of an empty
+        // registry makes nothing, not even the folder.
+        RegistryKey empty;
+        bool changed = false;
+        status = change(empty, changed);
+        if (status != ERROR_SUCCESS || !changed) return status;
+        if (!CreateDirectories(ParentDirectory(file))) return ErrorFromErrno(errno, ERROR_CANTOPEN);
+    }
+    return UpdateLocked(file, change);
 }
 
 }  // namespace standin::registry

@@ -49,10 +49,11 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM,
         if (!phkResult) return ERROR_INVALID_PARAMETER;
         KeyPath base, sub;
         if (!KeyPathOfHandle(hKey, base)) return ERROR_INVALID_HANDLE;
-        if (!SplitKeyPath(lpSubKey, sub)) return ERROR_INVALID_PARAMETER;
+        if (!SplitKeyPath(lpSubKey, sub) || !WithinDepth(base, sub)) return ERROR_INVALID_PARAMETER;
 
         DWORD disposition = REG_OPENED_EXISTING_KEY;
         LONG status = UpdateRegistry([&](RegistryKey& root, bool& changed) -> LONG {
+            disposition = REG_OPENED_EXISTING_KEY;
             RegistryKey* key;
             LONG found = FindHandleKey(root, base, key);
             if (found != ERROR_SUCCESS) return found;

@@ -3,6 +3,7 @@
 #include <standin/registry_api.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace standin::registry {
 namespace {
@@ -105,17 +106,34 @@ void AppendValue(std::string& out, const RegistryValue& value)
     out.push_back('\n');
 }
 
-void AppendKey(std::string& out, const RegistryKey& key, const std::string& sectionName)
+// Every key below root, each after its parent, children in their order;
+// walked with a list of its own rather than by recursion, so no depth of
+// keys can overflow the stack.
+void AppendKeysBelow(std::string& out, const RegistryKey& root)
 {
-    out.push_back('[');
-    out += sectionName;
-    out += "]\n";
-    for (const RegistryValue& value : key.Values()) AppendValue(out, value);
-    for (const RegistryKey* child : key.Children()) {
-        std::string childName = sectionName;
-        if (!childName.empty()) childName.push_back('\\');
-        AppendSectionName(childName, child->Name());
-        AppendKey(out, *child, childName);
+    struct Pending {
+        const RegistryKey* key;
+        std::string sectionName;
+    };
+    std::vector<Pending> pending;
+    auto pushChildren = [&](const RegistryKey& key, const std::string& sectionName) {
+        std::vector<const RegistryKey*> children = key.Children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            std::string childName = sectionName;
+            if (!childName.empty()) childName.push_back('\\');
+            AppendSectionName(childName, (*child)->Name());
+            pending.push_back(Pending{*child, std::move(childName)});
+        }
+    };
+    pushChildren(root, std::string());
+    while (!pending.empty()) {
+        Pending next = std::move(pending.back());
+        pending.pop_back();
+        out.push_back('[');
+        out += next.sectionName;
+        out += "]\n";
+        for (const RegistryValue& value : next.key->Values()) AppendValue(out, value);
+        pushChildren(*next.key, next.sectionName);
     }
 }
 
@@ -241,7 +259,7 @@ bool ParseSectionName(const std::string& name, KeyPath& path)
     std::string component;
     for (size_t pos = 0;; ++pos) {
         if (pos == name.size() || name[pos] == '\\') {
-            if (component.empty() || component.size() > kMaxKeyNameLength) return false;
+            if (component.empty() || component.size() > kMaxKeyNameLength || path.size() == kMaxKeyDepth) return false;
             path.push_back(std::move(component));
             component.clear();
             if (pos == name.size()) return true;
@@ -267,11 +285,7 @@ std::string FormatRegistryText(const RegistryKey& root)
         out += "[]\n";
         for (const RegistryValue& value : root.Values()) AppendValue(out, value);
     }
-    for (const RegistryKey* child : root.Children()) {
-        std::string name;
-        AppendSectionName(name, child->Name());
-        AppendKey(out, *child, name);
-    }
+    AppendKeysBelow(out, root);
     return out;
 }
 

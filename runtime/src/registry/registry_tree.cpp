@@ -15,6 +15,29 @@ std::string FoldName(const std::string& name)
 
 bool SameName(const std::string& a, const std::string& b) { return FoldName(a) == FoldName(b); }
 
+RegistryKey::~RegistryKey()
+{
+    // Each child's own children move up here before it goes, so it goes
+    // with none; map nodes move as they are, so nothing is allocated.
+    while (!m_children.empty()) {
+        std::unique_ptr<RegistryKey> child = std::move(m_children.begin()->second);
+        m_children.erase(m_children.begin());
+        if (!child) continue;
+        while (!child->m_children.empty()) Adopt(child->m_children.extract(child->m_children.begin()));
+    }
+}
+
+void RegistryKey::Adopt(ChildMap::node_type node) noexcept
+{
+    ChildMap* into = &m_children;
+    for (;;) {
+        auto placed = into->insert(std::move(node));
+        if (placed.inserted) return;
+        node = std::move(placed.node);
+        into = &placed.position->second->m_children;
+    }
+}
+
 RegistryKey* RegistryKey::FindChild(const std::string& name) const
 {
     auto it = m_children.find(FoldName(name));
@@ -74,7 +97,7 @@ bool SplitKeyPath(const char* text, KeyPath& path)
     std::string component;
     for (const char* p = text;; ++p) {
         if (*p == '\\' || *p == '\0') {
-            if (component.empty() || component.size() > kMaxKeyNameLength) return false;
+            if (component.empty() || component.size() > kMaxKeyNameLength || path.size() == kMaxKeyDepth) return false;
             path.push_back(std::move(component));
             component.clear();
             if (*p == '\0') return true;
@@ -83,6 +106,8 @@ bool SplitKeyPath(const char* text, KeyPath& path)
         }
     }
 }
+
+bool WithinDepth(const KeyPath& base, const KeyPath& sub) { return base.size() + sub.size() <= kMaxKeyDepth; }
 
 RegistryKey* FindKey(RegistryKey& root, const KeyPath& path)
 {

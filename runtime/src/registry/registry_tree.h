@@ -14,6 +14,8 @@ namespace standin::registry {
 
 // Longest key-name component the platform accepts.
 inline constexpr size_t kMaxKeyNameLength = 255;
+// Deepest key the platform accepts, in levels below the root.
+inline constexpr size_t kMaxKeyDepth = 512;
 
 using KeyPath = std::vector<std::string>;
 
@@ -26,6 +28,11 @@ struct RegistryValue {
 class RegistryKey {
 public:
     explicit RegistryKey(std::string name = {}) : m_name(std::move(name)) {}
+    RegistryKey(RegistryKey&&) = default;
+    RegistryKey& operator=(RegistryKey&&) = default;
+    // Takes the tree apart without recursion, so no depth of keys can
+    // overflow the stack.
+    ~RegistryKey();
 
     const std::string& Name() const { return m_name; }
 
@@ -43,9 +50,15 @@ public:
     const std::vector<RegistryValue>& Values() const { return m_values; }
 
 private:
+    using ChildMap = std::map<std::string, std::unique_ptr<RegistryKey>>;  // by folded name
+
+    // Hangs a key taken from below a key that is going somewhere under this
+    // one: here, or below the key of the same name, and so on down.
+    void Adopt(ChildMap::node_type node) noexcept;
+
     std::string m_name;
     std::vector<RegistryValue> m_values;
-    std::map<std::string, std::unique_ptr<RegistryKey>> m_children;  // by folded name
+    ChildMap m_children;
 };
 
 // Name comparison key: ASCII letters folded to lower case.
@@ -53,9 +66,13 @@ std::string FoldName(const std::string& name);
 bool SameName(const std::string& a, const std::string& b);
 
 // Splits a sub-key text ("A\B\C") into components. Null and "" give an
-// empty path; an empty or over-long component makes it invalid.
+// empty path; an empty or over-long component, or more components than the
+// deepest key has levels, makes it invalid.
 bool SplitKeyPath(const char* text, KeyPath& path);
 
 RegistryKey* FindKey(RegistryKey& root, const KeyPath& path);
+
+// A key at base and then sub is no deeper than the platform allows.
+bool WithinDepth(const KeyPath& base, const KeyPath& sub);
 
 }  // namespace standin::registry

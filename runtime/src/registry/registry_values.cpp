@@ -27,12 +27,12 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
         if (!KeyPathOfHandle(hKey, path)) return ERROR_INVALID_HANDLE;
         // Stored exactly as given: a REG_SZ keeps its terminator only when the
         // caller counted it.
-        std::vector<BYTE> data(lpData, lpData + cbData);
+        const std::vector<BYTE> data(lpData, lpData + cbData);
         std::string name = ValueName(lpValueName);
         return UpdateRegistry([&](RegistryKey& root, bool& changed) -> LONG {
             RegistryKey* key = FindKey(root, path);
             if (!key) return ERROR_KEY_DELETED;
-            key->SetValue(name, dwType, std::move(data));
+            key->SetValue(name, dwType, data);
             changed = true;
             return ERROR_SUCCESS;
         });
