@@ -99,3 +99,28 @@ section("files", function () {
     check(raised(function () { o.LoadFromFile(folder + "\\no-such-file.xml"); }) != 0, "LoadFromFile of a missing file");
     equal(o.GetLong("Z"), 7, "a failed load keeps the document");
 });
+
+// What a save leaves beside the file, and what it never writes.
+section("file safety", function () {
+    var o = new ActiveXObject("Qiv.Xml");
+    o.SetLong("A", 1);
+    var own = folder + "\\safety";
+    files.CreateFolder(own);
+    var name = own + "\\safety.xml";
+    var left = name + ".0123456789abcdef.qivsave";
+    o.SaveToFile(name);
+    writeFile(left, "left by a save that was killed");
+    o.SaveToFile(name);
+    check(!files.FileExists(left), "a temporary left by a killed save goes at the next save");
+    equal(files.GetFolder(own).Files.Count, 1, "no temporary beside the saved file");
+    equal(readFile(name), o.GetXml(), "the saved file holds the document");
+
+    var kReadOnly = 1;
+    files.GetFile(name).Attributes = kReadOnly;
+    o.SetLong("A", 2);
+    raises(function () { o.SaveToFile(name); }, E_UNEXPECTED, "SaveToFile of a read-only file");
+    check(readFile(name).indexOf("<A>1</A>") >= 0, "a read-only file keeps its document");
+    files.GetFile(name).Attributes = 0;
+
+    raises(function () { o.SaveToFile("NUL"); }, E_UNEXPECTED, "SaveToFile of a device");
+});
