@@ -8,7 +8,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -155,29 +154,12 @@ TEST(SaveToFileInPlace, ABindMountedFile)
     ASSERT_TRUE(object);
 
     // The mount lives in a child's own mount namespace and goes with it.
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string answer;
+    const std::string answer = RunInChild([&]() -> std::string {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            answer = "skip";
-        } else {
-            answer = HexOf(SaveTo(object.Get(), mounted));
-        }
-        (void)!::write(channel[1], answer.data(), answer.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    char buffer[64] = {};
-    ssize_t length = ::read(channel[0], buffer, sizeof buffer - 1);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::string answer(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+            ::mount(source.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip";
+        return HexOf(SaveTo(object.Get(), mounted));
+    });
     if (answer == "skip") GTEST_SKIP() << "this machine does not let the test mount in a namespace of its own";
 
     EXPECT_EQ(answer, HexOf(S_OK));

@@ -52,7 +52,7 @@ std::string CannotActAsAnotherUser()
     return ::geteuid() == 0 ? std::string() : "needs root, to act as the user nobody in a child process";
 }
 
-std::string RunAsNobody(const std::function<std::string()>& body)
+std::string RunInChild(const std::function<std::string()>& body)
 {
     int channel[2];
     if (::pipe(channel) != 0) return "no pipe to the child";
@@ -61,11 +61,6 @@ std::string RunAsNobody(const std::function<std::string()>& body)
     if (child < 0) return "cannot fork";
     if (child == 0) {
         ::close(channel[0]);
-        const gid_t groups[] = {NobodyGid()};
-        if (::setgroups(1, groups) != 0 || ::setgid(NobodyGid()) != 0 || ::setuid(NobodyUid()) != 0) {
-            WriteAll(channel[1], "the child could not become nobody");
-            ::_exit(1);
-        }
         WriteAll(channel[1], body());
         ::_exit(0);
     }
@@ -76,6 +71,16 @@ std::string RunAsNobody(const std::function<std::string()>& body)
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status)) return "the child died: " + answer;
     return answer;
+}
+
+std::string RunAsNobody(const std::function<std::string()>& body)
+{
+    return RunInChild([&]() -> std::string {
+        const gid_t groups[] = {NobodyGid()};
+        if (::setgroups(1, groups) != 0 || ::setgid(NobodyGid()) != 0 || ::setuid(NobodyUid()) != 0)
+            return "the child could not become nobody";
+        return body();
+    });
 }
 
 }  // namespace qiv::test

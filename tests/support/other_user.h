@@ -17,8 +17,13 @@ gid_t NobodyGid();
 // Why another user cannot be played here; empty when it can.
 std::string CannotActAsAnotherUser();
 
-// Runs body in the child and answers what it returned; a child that dies
-// or cannot drop its privileges answers a text saying so.
+// Runs body in a child process and answers what it returned; a child that
+// dies answers a text saying so. What the child changes of its own process
+// (its user, its mounts) goes with it.
+std::string RunInChild(const std::function<std::string()>& body);
+
+// RunInChild as nobody; a child that cannot become nobody answers a text
+// saying so.
 std::string RunAsNobody(const std::function<std::string()>& body);
 
 }  // namespace qiv::test
