@@ -62,7 +62,7 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
     // Nothing changed because the target cannot be replaced keeping what it
     // has (its owner, its mount): it is written in place instead.
     if (GetLastError() == ERROR_UNABLE_TO_REMOVE_REPLACED) {
-        DeleteFileA(temporary.Name().c_str());
+        temporary.Discard();
         return WriteInPlace(fileName, data);
     }
     if (!Exists(temporary.Name())) return Outcome::StartAgain;

@@ -98,8 +98,14 @@ void RemoveIfStale(const std::string& path)
 
 SaveTemporary::~SaveTemporary()
 {
+    if (!m_kept) Discard();
+}
+
+void SaveTemporary::Discard() noexcept
+{
     m_file.Close();
-    if (!m_kept && !m_name.empty()) DeleteFileA(m_name.c_str());
+    if (!m_name.empty()) DeleteFileA(m_name.c_str());
+    m_name.clear();
 }
 
 bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)

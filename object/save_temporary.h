@@ -31,6 +31,8 @@ public:
     const std::string& Name() const noexcept { return m_name; }
     // It was moved into place, or is the only copy left: it stays.
     void Keep() noexcept { m_kept = true; }
+    // Deleted now.
+    void Discard() noexcept;
 
 private:
     std::string m_name;

@@ -73,21 +73,14 @@ int OpenOrCreate(const char* path, int flags, mode_t mode, Opened& opened)
     return OpenRetrying(path, flags, mode);
 }
 
-// The name of what the call created, for removing it when the call fails:
-// the name itself, or the file a link led to, as the descriptor knows it.
-// Empty when nothing was created.
-void CreatedName(int fd, const char* path, Opened opened, char (&name)[PATH_MAX])
+// The name of what the call created, for removing it when the call fails;
+// empty when nothing was. A file made through a link is left: another
+// process may have made it in the same instant, and it is not the call's to
+// remove.
+void CreatedName(const char* path, Opened opened, char (&name)[PATH_MAX])
 {
     name[0] = '\0';
-    if (opened == Opened::Existing) return;
-    if (opened == Opened::Created) {
-        std::snprintf(name, sizeof name, "%s", path);
-        return;
-    }
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t length = ::readlink(link, name, sizeof name - 1);
-    name[length > 0 ? length : 0] = '\0';
+    if (opened == Opened::Created) std::snprintf(name, sizeof name, "%s", path);
 }
 
 void RemoveCreated(const char (&name)[PATH_MAX])
@@ -126,9 +119,12 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
     // The share mode is not enforced: POSIX has no mandatory locking.
+    // The template matters only to a file the call may make.
+    const bool mayCreate = dwCreationDisposition == CREATE_NEW || dwCreationDisposition == CREATE_ALWAYS ||
+                           dwCreationDisposition == OPEN_ALWAYS;
     mode_t mode;
     bool templated;
-    if (!TemplateMode(hTemplateFile, mode, templated)) return Fail(ERROR_INVALID_HANDLE);
+    if (!TemplateMode(mayCreate ? hTemplateFile : nullptr, mode, templated)) return Fail(ERROR_INVALID_HANDLE);
 
     int fd = -1;
     Opened opened = Opened::Existing;
@@ -157,7 +153,7 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
 
     // A call that fails leaves no file of its own making behind.
     char created[PATH_MAX];
-    CreatedName(fd, lpFileName, opened, created);
+    CreatedName(lpFileName, opened, created);
     // Folders are not files: the platform refuses them here too.
     struct stat info;
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
@@ -173,7 +169,7 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     StandinReachStep(STANDIN_STEP_FILE_OPENED, lpFileName);
-    const bool mayExist = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS;
+    const bool mayExist = mayCreate && dwCreationDisposition != CREATE_NEW;
     SetLastError(mayExist && opened == Opened::Existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
