@@ -22,28 +22,34 @@ cmp before.reg "$QIV_REGISTRY_FILE" || fail "the read-only registry file changed
 chmod 0644 "$QIV_REGISTRY_FILE"
 "$qivxml" unregister > /dev/null
 
-# A folder the user may not write: the same, as another user.
-if [[ "$(id -u)" == 0 ]]; then
-  mkdir -m 0755 locked
-  export QIV_REGISTRY_FILE="$work/locked/registry.reg"
+# A folder the user may not write: the same, as another user, who must be
+# able to run the host and read the module from where they were built.
+nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+module="$(dirname "$qivxml")/QivXml.so"
+if [[ "$(id -u)" != 0 ]]; then
+  echo "skipped the read-only folder: needs root, to act as the user nobody"
+elif ! "${nobody[@]}" test -x "$qivxml" -a -r "$module"; then
+  echo "skipped the read-only folder: the user nobody cannot reach $qivxml"
+else
+  locked="$(mktemp -d)"
+  trap 'rm -rf "$locked"' EXIT
+  chmod 0755 "$locked"
+  export QIV_REGISTRY_FILE="$locked/registry.reg"
   "$qivxml" register > /dev/null
   chmod 0666 "$QIV_REGISTRY_FILE"
-  chmod 0755 "$work"
-  if bounded setpriv --reuid=nobody --regid=nogroup --clear-groups "$qivxml" unregister > lf.out 2> lf.err; then
+  if bounded "${nobody[@]}" "$qivxml" unregister > lf.out 2> lf.err; then
     fail "unregister in a read-only folder succeeded: $(cat lf.out)"
   fi
   grep -q 'still in the registry' lf.err || fail "unregister did not name what stayed: $(cat lf.err)"
   grep -qi 'Qiv.Xml' "$QIV_REGISTRY_FILE" || fail "the entries went"
   export QIV_REGISTRY_FILE="$work/registry.reg"
-else
-  echo "skipped the read-only folder: needs root, to act as the user nobody"
 fi
 
 # Files that are not regular files.
 mkfifo pipe
 exec 3<> pipe  # a peer holding both ends: a blocking open or read would wait on it
 for name in pipe /dev/zero /dev/urandom; do
-  if bounded "$qivxml" show --module "$(dirname "$qivxml")/QivXml.so" "$name" > show.out 2> show.err; then
+  if bounded "$qivxml" show --module "$module" "$name" > show.out 2> show.err; then
     fail "show $name succeeded"
   fi
   [[ -s show.err ]] || fail "show $name failed without a message"
