@@ -242,3 +242,52 @@ TEST(HGlobalStream, AllocationFaultsGiveOutOfMemory)
 }
 
 }  // namespace
+
+// GetHGlobalFromStream recognises its own streams (a clone among them) and
+// no other object; asking leaves every count as it was.
+TEST(HGlobalStream, BlockOfAStreamLeavesItsCountAlone)
+{
+    StreamHolder s;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s.stream), S_OK);
+    StreamHolder clone;
+    ASSERT_EQ(s.stream->Clone(&clone.stream), S_OK);
+    HGLOBAL first = nullptr;
+    HGLOBAL second = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(GetHGlobalFromStream(s.stream, &first), S_OK);
+        ASSERT_EQ(GetHGlobalFromStream(clone.stream, &second), S_OK);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(s.stream->AddRef(), 2u);
+    EXPECT_EQ(s.stream->Release(), 1u);
+    EXPECT_EQ(clone.stream->AddRef(), 2u);
+    EXPECT_EQ(clone.stream->Release(), 1u);
+
+    // Any other object: not one of these streams.
+    struct Foreign : IStream {
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override
+        {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+        ULONG STDMETHODCALLTYPE Release() override { return 1; }
+        HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
+        {
+            return E_NOTIMPL;
+        }
+        HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+    } foreign;
+    HGLOBAL none = reinterpret_cast<HGLOBAL>(1);
+    EXPECT_EQ(GetHGlobalFromStream(&foreign, &none), E_INVALIDARG);
+    EXPECT_EQ(none, nullptr);
+}
