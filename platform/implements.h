@@ -13,6 +13,7 @@ using comkit::CreatorOwns;
 using comkit::Implements;
 using comkit::ImplementationOf;
 using comkit::InterfaceTable;
+using comkit::NotCounted;
 using comkit::SelfIdentity;
 
 }  // namespace qiv
