@@ -7,10 +7,7 @@
 
 namespace comkit {
 
-struct BstrTraits {
-    using Type = BSTR;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type value) noexcept { return value != nullptr; }
+struct BstrTraits : NullIsInvalid<BSTR> {
     static void Close(Type value) noexcept { SysFreeString(value); }
 };
 

@@ -29,7 +29,11 @@ public:
         if (this != &other) Reset(other.Detach());
         return *this;
     }
-    ~Handle() { Reset(); }
+    // The owner is going: its value is closed where it lies.
+    ~Handle()
+    {
+        if (Traits::IsValid(m_value)) Traits::Close(m_value);
+    }
 
     auto Get() const noexcept
     {
@@ -58,7 +62,11 @@ public:
     Type Detach() noexcept { return std::exchange(m_value, Traits::Invalid()); }
 
     // Invalid before Close: a close that re-enters sees an empty owner.
-    void Reset(Type value = Traits::Invalid()) noexcept
+    void Reset() noexcept
+    {
+        if (Traits::IsValid(m_value)) Reset(Traits::Invalid());
+    }
+    void Reset(Type value) noexcept
     {
         Type old = std::exchange(m_value, value);
         if (Traits::IsValid(old)) Traits::Close(old);
@@ -70,6 +78,14 @@ private:
     static constexpr bool kHeldByValue = std::is_scalar_v<Type>;
 
     Type m_value;
+};
+
+// The part of the traits of a handle that is a pointer, invalid when null.
+template <class Pointer>
+struct NullIsInvalid {
+    using Type = Pointer;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type value) noexcept { return value != nullptr; }
 };
 
 }  // namespace comkit

@@ -11,19 +11,13 @@
 
 namespace comkit {
 
-struct GlobalMemoryTraits {
-    using Type = HGLOBAL;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type value) noexcept { return value != nullptr; }
+struct GlobalMemoryTraits : NullIsInvalid<HGLOBAL> {
     static void Close(Type value) noexcept { GlobalFree(value); }
 };
 using GlobalMemory = Handle<GlobalMemoryTraits>;
 
 // A key this code opened or created; the predefined root keys are not owned.
-struct RegistryKeyTraits {
-    using Type = HKEY;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type value) noexcept { return value != nullptr; }
+struct RegistryKeyTraits : NullIsInvalid<HKEY> {
     static void Close(Type value) noexcept { RegCloseKey(value); }
 };
 using RegistryKey = Handle<RegistryKeyTraits>;

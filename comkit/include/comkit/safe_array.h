@@ -6,10 +6,7 @@
 
 namespace comkit {
 
-struct SafeArrayTraits {
-    using Type = SAFEARRAY*;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type value) noexcept { return value != nullptr; }
+struct SafeArrayTraits : NullIsInvalid<SAFEARRAY*> {
     static void Close(Type value) noexcept { SafeArrayDestroy(value); }
 };
 

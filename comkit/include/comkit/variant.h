@@ -9,10 +9,12 @@ namespace comkit {
 
 struct VariantTraits {
     using Type = VARIANT;
+    // VT_EMPTY with its reserved words cleared, as VariantInit leaves it,
+    // built in place.
     static Type Invalid() noexcept
     {
         VARIANT value{};
-        VariantInit(&value);
+        value.vt = VT_EMPTY;
         return value;
     }
     // VT_EMPTY holds nothing to clear.

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/implements.h"
+#include "support/unimplemented_stream.h"
+
 namespace {
 
 // Owns a stream for one test.
@@ -241,7 +244,6 @@ TEST(HGlobalStream, AllocationFaultsGiveOutOfMemory)
     EXPECT_EQ(ReadAll(s.stream), "kept");
 }
 
-}  // namespace
 
 // GetHGlobalFromStream recognises its own streams (a clone among them) and
 // no other object; asking leaves every count as it was.
@@ -263,31 +265,12 @@ TEST(HGlobalStream, BlockOfAStreamLeavesItsCountAlone)
     EXPECT_EQ(clone.stream->AddRef(), 2u);
     EXPECT_EQ(clone.stream->Release(), 1u);
 
-    // Any other object: not one of these streams.
-    struct Foreign : IStream {
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override
-        {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-        ULONG STDMETHODCALLTYPE Release() override { return 1; }
-        HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
-        {
-            return E_NOTIMPL;
-        }
-        HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+    // Any other stream: not one of these.
+    class Foreign final : public qiv::Implements<Foreign, qiv::NotCounted, qiv::test::UnimplementedStream> {
     } foreign;
     HGLOBAL none = reinterpret_cast<HGLOBAL>(1);
     EXPECT_EQ(GetHGlobalFromStream(&foreign, &none), E_INVALIDARG);
     EXPECT_EQ(none, nullptr);
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/implements.h"
 #include "support/live_objects.h"
+#include "support/unimplemented_stream.h"
 #include "xml_test_support.h"
 
 namespace qiv::test::xml {
@@ -14,7 +15,7 @@ namespace {
 
 // A stream over a string whose reads or writes can be made to fail. Lives
 // on the test's stack: AddRef and Release do not count.
-class ScriptedStream final : public Implements<ScriptedStream, NotCounted, IStream> {
+class ScriptedStream final : public Implements<ScriptedStream, NotCounted, UnimplementedStream> {
 public:
     explicit ScriptedStream(std::string content) : m_content(std::move(content)) {}
 
@@ -42,19 +43,6 @@ public:
         if (pcbWritten) *pcbWritten = n;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
-
     const std::string& Written() const { return m_written; }
 
 private:
