@@ -17,11 +17,6 @@
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
 
-namespace qiv {
-QIV_DECLARE_INTERFACE_ID(IQivXml, IID_IQivXml);
-QIV_DECLARE_INTERFACE_ID(IQivXml2, IID_IQivXml2);
-}  // namespace qiv
-
 class CQivXml final : public IQivXml2 {
 public:
     CQivXml() noexcept;

@@ -2,6 +2,7 @@
 // describes them (a test compares the two).
 #pragma once
 
+#include "platform/interface_id.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -61,3 +62,6 @@ struct IQivXml2 : public IQivXml {
     virtual HRESULT STDMETHODCALLTYPE GetElementText(IDispatch* element, BSTR* text) = 0;          // 39
     virtual HRESULT STDMETHODCALLTYPE FindElement(IDispatch* parent, BSTR name, IDispatch** element) = 0;  // 40
 };
+
+COMKIT_INTERFACE(IQivXml, IDispatch, IID_IQivXml);
+COMKIT_INTERFACE(IQivXml2, IQivXml, IID_IQivXml2);

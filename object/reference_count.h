@@ -1,7 +1,7 @@
-// The one reference-counting routine of the component's objects (the helper
-// object and its class factory): atomic, answering the value that this very
-// change produced, so that a Release decides on destruction from its own
-// decrement and never from a second read of the count.
+// The reference-counting routine of the helper object: atomic, answering
+// the value that this very change produced, so that a Release decides on
+// destruction from its own decrement and never from a second read of the
+// count.
 #pragma once
 
 #include "platform/platform.h"

@@ -17,8 +17,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
         // without Release.
         std::unique_ptr<CQivXmlFactory> factory(new (std::nothrow) CQivXmlFactory());
         if (!factory) return E_OUTOFMEMORY;
-        HRESULT hr = factory->QueryInterface(riid, ppv);
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(factory->QueryInterface(riid, ppv));
         factory.release();  // owned by the caller's reference now
         return S_OK;
     });

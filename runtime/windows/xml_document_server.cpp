@@ -2,6 +2,9 @@
 // Windows. The Wine tests register it over CLSID_XMLDocument in their
 // prefix, in place of Wine's incomplete component; the helper object then
 // creates it as it creates the platform's.
+#include <comkit/error_boundary.h>
+#include <comkit/kernel_handles.h>
+
 #include <string>
 
 #include "xml/xml_document_class.h"
@@ -82,40 +85,39 @@ HRESULT STDAPICALLTYPE DllCanUnloadNow()
 // class's other keys (description, ProgID, type library) stay as they are.
 HRESULT STDAPICALLTYPE DllRegisterServer()
 {
-    try {
+    return comkit::CallNoThrowAnswering(E_OUTOFMEMORY, [&] {
         std::wstring keyPath = ServerKeyPath();
         std::wstring modulePath = ThisModulePath();
         if (keyPath.empty() || modulePath.empty()) return E_UNEXPECTED;
-        HKEY key = nullptr;
+        comkit::RegistryKey key;
         LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                      KEY_SET_VALUE, nullptr, &key, nullptr);
+                                      KEY_SET_VALUE, nullptr, key.Put(), nullptr);
         if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
-        status = SetStringValue(key, nullptr, modulePath);
-        if (status == ERROR_SUCCESS) status = SetStringValue(key, L"ThreadingModel", L"Both");
-        RegCloseKey(key);
+        status = SetStringValue(key.Get(), nullptr, modulePath);
+        if (status == ERROR_SUCCESS) status = SetStringValue(key.Get(), L"ThreadingModel", L"Both");
         return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 // Removes the server key when it still names this module; the class is
 // then not creatable until a server registers again.
 HRESULT STDAPICALLTYPE DllUnregisterServer()
 {
-    try {
+    return comkit::CallNoThrowAnswering(E_OUTOFMEMORY, [&] {
         std::wstring keyPath = ServerKeyPath();
         if (keyPath.empty()) return E_UNEXPECTED;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return S_OK;
-        bool ours = ServerKeyNamesThisModule(key);
-        RegCloseKey(key);
+        bool ours;
+        {
+            comkit::RegistryKey key;
+            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) {
+                return S_OK;
+            }
+            ours = ServerKeyNamesThisModule(key.Get());
+        }
         if (!ours) return S_OK;
         LONG status = RegDeleteKeyW(HKEY_CLASSES_ROOT, keyPath.c_str());
         return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 }  // extern "C"

@@ -15,11 +15,6 @@
 #include "platform/com_ptr.h"
 #include "platform/variant.h"
 
-namespace qiv {
-QIV_DECLARE_INTERFACE_ID(IQivXml, IID_IQivXml);
-QIV_DECLARE_INTERFACE_ID(IQivXml2, IID_IQivXml2);
-}  // namespace qiv
-
 namespace {
 
 using qiv::Bstr;

@@ -5,6 +5,7 @@
 // 64-bit words: anything over 16 bytes is classified MEMORY, as g++ does.
 #include "automation/dispatch_call.h"
 
+#include <comkit/error_boundary.h>
 #include <ffi.h>
 
 #include <mutex>
@@ -88,19 +89,18 @@ void Prepare(const FuncModel& func, CallPlanCache& plan) noexcept
             return;
         }
     }
-    try {
+    const HRESULT listed = comkit::CallNoThrow([&] {
         plan.argTypes.reserve(func.params.size() + 1);
         plan.argTypes.push_back(&ffi_type_pointer);
         for (const ParamModel& param : func.params) {
             ffi_type* type = ValueType(plan, param.callType[0].vt);
-            if (!type) {
-                plan.status = DISP_E_BADVARTYPE;
-                return;
-            }
+            if (!type) return DISP_E_BADVARTYPE;
             plan.argTypes.push_back(type);
         }
-    } catch (const std::bad_alloc&) {
-        plan.status = E_OUTOFMEMORY;
+        return S_OK;
+    });
+    if (FAILED(listed)) {
+        plan.status = listed;
         return;
     }
     const ffi_status prepared = ffi_prep_cif(&plan.cif, FFI_DEFAULT_ABI, unsigned(plan.argTypes.size()),

@@ -4,6 +4,8 @@
 // path, and only then is the method called.
 #include "automation/dispatch_invoke.h"
 
+#include <comkit/early_return.h>
+#include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
 
 #include <cstring>
@@ -233,8 +235,7 @@ HRESULT BindArgument(const TypeChain& type, USHORT flags, VARIANT& arg, ArgSlot&
         // variant when the call succeeds.
         if (!arg.pvarVal) return DISP_E_TYPEMISMATCH;
         if (flags & PARAMFLAG_FIN) {
-            const HRESULT hr = CoerceValue(*arg.pvarVal, pointee, slot.value);
-            if (FAILED(hr)) return hr;
+            RETURN_IF_FAILED(CoerceValue(*arg.pvarVal, pointee, slot.value));
         } else {
             PrepareOutValue(slot.value, pointee);
         }
@@ -254,8 +255,7 @@ HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
 {
     VARIANT stand{};
     if (param.hasDefault) {
-        const HRESULT hr = DefaultToVariant(param.defaultValue, stand);
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(DefaultToVariant(param.defaultValue, stand));
     } else if (param.flags & PARAMFLAG_FOPT) {
         const size_t at = param.callType[0].vt == VT_PTR ? 1 : 0;
         if (CarriedType(param.callType, at) != VT_VARIANT) return DISP_E_PARAMNOTOPTIONAL;
@@ -328,14 +328,14 @@ HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, D
                VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
 {
     FrameArray<int> source(func.params.size());
-    HRESULT hr = MapArguments(func, params, source, argErr);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(MapArguments(func, params, source, argErr));
 
     ArgFrame frame(func.params.size());
     int retval = -1;
     for (size_t i = 0; i < func.params.size(); ++i) {
         const ParamModel& param = func.params[i];
         ArgSlot& slot = frame[i];
+        HRESULT hr;
         if (param.flags & PARAMFLAG_FLCID) {
             slot.lcid = lib.lcid;
             slot.passed = &slot.lcid;
@@ -407,15 +407,8 @@ HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD 
     if (!func) return DISP_E_MEMBERNOTFOUND;
     // Pure dispinterface members have no method-table slot to call.
     if (func->slot < 0 || !func->callPlan) return E_NOTIMPL;
-    HRESULT hr = PrepareCall(*func);
-    if (FAILED(hr)) return hr;
-    try {
-        return Invoke(*view.lib, *func, instance, *params, result, excepInfo, argErr);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    RETURN_IF_FAILED(PrepareCall(*func));
+    return comkit::CallNoThrow([&] { return Invoke(*view.lib, *func, instance, *params, result, excepInfo, argErr); });
 }
 
 }  // namespace standin::typelib

@@ -1,6 +1,8 @@
 // DispGetIDsOfNames and the name lookups of ITypeInfo.
 #include "automation/dispatch_names.h"
 
+#include <comkit/early_return.h>
+#include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
 
 #include <algorithm>
@@ -59,16 +61,15 @@ HRESULT FindNames(const TypeView& view, MEMBERID memid, BSTR* names, UINT maxNam
     if (!func) return TYPE_E_ELEMENTNOTFOUND;
 
     std::vector<std::string_view> texts;
-    try {
+    RETURN_IF_FAILED(comkit::CallNoThrow([&] {
         texts.push_back(func->name);
         for (const ParamModel& param : func->params) {
             if (view.DispatchForm() && !IsCallerParam(param)) continue;
             if (!param.hasName) break;
             texts.push_back(param.name);
         }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+        return S_OK;
+    }));
     const UINT filled = std::min<UINT>(maxNames, UINT(texts.size()));
     for (UINT i = 0; i < filled; ++i) {
         names[i] = NewBstr(texts[i]);

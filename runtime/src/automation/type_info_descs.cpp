@@ -1,5 +1,6 @@
 #include "automation/type_info_descs.h"
 
+#include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
 #include <standin/diagnostics.h>
 
@@ -57,12 +58,10 @@ HRESULT DefaultToVariant(const DefaultValue& value, VARIANT& out) noexcept
 {
     std::memset(&out, 0, sizeof(out));
     if (value.vt == VT_BSTR) {
-        try {
+        out.bstrVal = comkit::Boundary(comkit::AnswerAlways<BSTR>{nullptr}, [&] {
             std::u16string text(value.text.begin(), value.text.end());
-            out.bstrVal = SysAllocStringLen(text.data(), UINT(text.size()));
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+            return SysAllocStringLen(text.data(), UINT(text.size()));
+        });
         if (!out.bstrVal) return E_OUTOFMEMORY;
     } else {
         out.ullVal = value.bits;

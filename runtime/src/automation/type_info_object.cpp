@@ -13,15 +13,10 @@ namespace standin::typelib {
 
 TypeInfoObject::TypeInfoObject(TypeLibObject* library, TypeView view) noexcept : m_library(library), m_view(view)
 {
-    m_library->AddRef();
     StandinTrackObject(STANDIN_OBJECT_TYPEINFO, +1);
 }
 
-TypeInfoObject::~TypeInfoObject()
-{
-    StandinTrackObject(STANDIN_OBJECT_TYPEINFO, -1);
-    m_library->Release();
-}
+TypeInfoObject::~TypeInfoObject() { StandinTrackObject(STANDIN_OBJECT_TYPEINFO, -1); }
 
 HRESULT TypeInfoObject::Create(TypeLibObject* library, size_t index, bool vtableView, ITypeInfo** out) noexcept
 {
@@ -142,7 +137,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetRefTypeInfo(HREFTYPE hRefType, ITyp
     const TypeLibModel& lib = *m_view.lib;
     if (hRefType == kDualVtableHref) {
         if (!m_view.Type().IsDual()) return TYPE_E_ELEMENTNOTFOUND;
-        return TypeInfoObject::Create(m_library, m_view.index, true, ppTInfo);
+        return TypeInfoObject::Create(m_library.Get(), m_view.index, true, ppTInfo);
     }
     const int index = ResolveHref(lib, hRefType);
     if (index < 0) {
@@ -150,7 +145,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetRefTypeInfo(HREFTYPE hRefType, ITyp
         return FindImport(lib, hRefType) ? TYPE_E_CANTLOADLIBRARY : TYPE_E_ELEMENTNOTFOUND;
     }
     // A walk up the method-table bases stays in method-table views.
-    return TypeInfoObject::Create(m_library, size_t(index), m_view.Kind() == TKIND_INTERFACE, ppTInfo);
+    return TypeInfoObject::Create(m_library.Get(), size_t(index), m_view.Kind() == TKIND_INTERFACE, ppTInfo);
 }
 
 HRESULT STDMETHODCALLTYPE TypeInfoObject::AddressOfMember(MEMBERID, INVOKEKIND, PVOID* ppv)
@@ -176,10 +171,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetContainingTypeLib(ITypeLib** ppTLib
     if (ppTLib) *ppTLib = nullptr;
     // IUnknown and IDispatch belong to stdole2, which is not loaded.
     if (m_view.Type().builtin) return E_NOTIMPL;
-    if (ppTLib) {
-        m_library->AddRef();
-        *ppTLib = m_library;
-    }
+    if (ppTLib) m_library.CopyTo(ppTLib);
     if (pIndex) *pIndex = UINT(m_view.index);
     return S_OK;
 }

@@ -2,13 +2,14 @@
 // a reference to its library, which owns the model it reads.
 #pragma once
 
+#include <comkit/com_ptr.h>
 
 #include "automation/type_info_view.h"
 #include "automation/typelib_object.h"
 
 namespace standin::typelib {
 
-class TypeInfoObject final : public SingleInterfaceObject<TypeInfoObject, ITypeInfo, IID_ITypeInfo> {
+class TypeInfoObject final : public comkit::Implements<TypeInfoObject, comkit::CreatorOwns, ITypeInfo> {
 public:
     static HRESULT Create(TypeLibObject* library, size_t index, bool vtableView, ITypeInfo** out) noexcept;
 
@@ -36,12 +37,12 @@ public:
     void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC* pVarDesc) override;
 
 private:
-    friend SingleInterfaceObject;
+    friend Implements;
 
     TypeInfoObject(TypeLibObject* library, TypeView view) noexcept;
     ~TypeInfoObject();
 
-    TypeLibObject* m_library;  // one reference, released by the destructor
+    comkit::ComPtr<TypeLibObject> m_library;
     TypeView m_view;
 };
 

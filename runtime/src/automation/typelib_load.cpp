@@ -9,6 +9,8 @@
 // does not go on past a corrupt file. Unlike the platform, a successful
 // load does not register the library: the registry changes only when
 // someone registers on purpose.
+#include <comkit/early_return.h>
+#include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
 #include <standin/kernel_api.h>
 
@@ -110,21 +112,16 @@ bool ToUtf8(LPCOLESTR text, std::string& out)
 HRESULT LoadTypeLibFromPath(const std::string& name, ITypeLib** library) noexcept
 {
     *library = nullptr;
-    try {
+    return comkit::CallNoThrow([&] {
         if (name.empty()) return TYPE_E_CANTLOADLIBRARY;
         const bool bare = name.find_first_of("/\\") == std::string::npos;
         const std::string path = bare ? SearchBareName(name) : name;
         std::vector<uint8_t> bytes;
         if (path.empty() || !ReadWholeFile(path, bytes)) return TYPE_E_CANTLOADLIBRARY;
         std::shared_ptr<const TypeLibModel> model;
-        const HRESULT hr = ReadTypeLib(std::move(bytes), model);
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(ReadTypeLib(std::move(bytes), model));
         return TypeLibObject::Create(std::move(model), library);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 }  // namespace standin::typelib
@@ -133,11 +130,9 @@ extern "C" HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib)
 {
     if (!szFile || !pptlib) return E_INVALIDARG;
     *pptlib = nullptr;
-    try {
+    return comkit::CallNoThrow([&] {
         std::string path;
         if (!standin::typelib::ToUtf8(szFile, path)) return TYPE_E_CANTLOADLIBRARY;
         return standin::typelib::LoadTypeLibFromPath(path, pptlib);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -6,12 +6,13 @@
 
 #include <memory>
 
-#include "automation/single_interface_object.h"
+#include <comkit/implements.h>
+
 #include "automation/typelib_model.h"
 
 namespace standin::typelib {
 
-class TypeLibObject final : public SingleInterfaceObject<TypeLibObject, ITypeLib, IID_ITypeLib> {
+class TypeLibObject final : public comkit::Implements<TypeLibObject, comkit::CreatorOwns, ITypeLib> {
 public:
     static HRESULT Create(std::shared_ptr<const TypeLibModel> model, ITypeLib** out) noexcept;
 
@@ -31,7 +32,7 @@ public:
     void STDMETHODCALLTYPE ReleaseTLibAttr(TLIBATTR* pTLibAttr) override;
 
 private:
-    friend SingleInterfaceObject;
+    friend Implements;
 
     explicit TypeLibObject(std::shared_ptr<const TypeLibModel> model) noexcept;
     ~TypeLibObject();

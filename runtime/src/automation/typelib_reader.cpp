@@ -3,6 +3,8 @@
 // status, never in a read outside the buffer.
 #include "automation/typelib_reader.h"
 
+#include <comkit/error_boundary.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -18,12 +20,9 @@ namespace {
 
 namespace fmt = format;
 
-// Raised inside the reader, caught at its entry.
-struct ReadFailure {
-    HRESULT status;
-};
-
-[[noreturn]] void Corrupt() { throw ReadFailure{TYPE_E_INVDATAREAD}; }
+// Failures are raised inside the reader as statuses and answered at its
+// entry.
+[[noreturn]] void Corrupt() { comkit::ThrowHResult(TYPE_E_INVDATAREAD); }
 void Require(bool condition)
 {
     if (!condition) Corrupt();
@@ -109,7 +108,7 @@ public:
     std::unique_ptr<TypeLibModel> Read()
     {
         if (!m_bytes.Has(0, fmt::kHeaderSize) || m_bytes.U32(0) != fmt::kMagic) {
-            throw ReadFailure{TYPE_E_CANTLOADLIBRARY};
+            comkit::ThrowHResult(TYPE_E_CANTLOADLIBRARY);
         }
         ReadHeader();
         ReadImports();
@@ -416,7 +415,7 @@ private:
                 out.push_back(TypeLevel{vt, uint32_t(next)});
                 return;
             }
-            if (vt == VT_CARRAY) throw ReadFailure{TYPE_E_UNSUPFORMAT};
+            if (vt == VT_CARRAY) comkit::ThrowHResult(TYPE_E_UNSUPFORMAT);
             Require(IsBaseVarType(vt));
             out.push_back(TypeLevel{vt, 0});
             return;
@@ -548,19 +547,13 @@ private:
 HRESULT ReadTypeLib(std::vector<uint8_t> bytes, std::shared_ptr<const TypeLibModel>& model) noexcept
 {
     model.reset();
-    try {
+    return comkit::CallNoThrow([&] {
         auto fresh = std::make_unique<TypeLibModel>();
         fresh->file = std::move(bytes);
         Reader reader(std::move(fresh));
         model = reader.Read();
         return S_OK;
-    } catch (const ReadFailure& failure) {
-        return failure.status;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    });
 }
 
 }  // namespace standin::typelib

@@ -3,6 +3,7 @@
 // (version and locale in hexadecimal, as registration writes them), whose
 // default value is the path of the file. A locale without a key of its own
 // falls back to the neutral locale 0. Only the exact version is looked up.
+#include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
 #include <standin/com_api.h>
 #include <standin/registry_api.h>
@@ -61,7 +62,7 @@ extern "C" HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor,
     using namespace standin::typelib;
     if (!pptlib) return E_INVALIDARG;
     *pptlib = nullptr;
-    try {
+    return comkit::CallNoThrow([&] {
         std::string path;
         if (!ReadDefaultText(VersionKey(rguid, wVerMajor, wVerMinor, lcid), path) &&
             (lcid == 0 || !ReadDefaultText(VersionKey(rguid, wVerMajor, wVerMinor, 0), path))) {
@@ -75,7 +76,5 @@ extern "C" HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor,
             return TYPE_E_LIBNOTREGISTERED;
         }
         return LoadTypeLib(wide.data(), pptlib);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

@@ -1,5 +1,7 @@
 #include "automation/typelib_strings.h"
 
+#include <comkit/error_boundary.h>
+
 #include <new>
 #include <string>
 
@@ -7,13 +9,11 @@ namespace standin::typelib {
 
 BSTR NewBstr(std::string_view text) noexcept
 {
-    try {
+    return comkit::Boundary(comkit::AnswerAlways<BSTR>{nullptr}, [&] {
         std::u16string wide(text.size(), u'\0');
         for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<unsigned char>(text[i]);
         return SysAllocStringLen(wide.data(), UINT(wide.size()));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    });
 }
 
 HRESULT StringOut(std::string_view text, bool emptyAsNull, OwnedBstr& out) noexcept

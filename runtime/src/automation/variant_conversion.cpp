@@ -4,6 +4,7 @@
 // whatever the locale. The result is built apart and only then replaces the
 // destination, so a failed conversion leaves the destination (and, in place,
 // the source) as it was.
+#include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
 
 #include <cfloat>
@@ -362,13 +363,7 @@ HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LC
 
     VARIANT result;
     VariantInit(&result);
-    try {
-        hr = Convert(*pvarSrc, wFlags, vt, result);
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    } catch (...) {
-        hr = E_UNEXPECTED;
-    }
+    hr = comkit::CallNoThrow([&] { return Convert(*pvarSrc, wFlags, vt, result); });
     if (FAILED(hr)) return hr;
     // In place, clearing the destination releases the source's old value.
     hr = VariantClear(pvargDest);

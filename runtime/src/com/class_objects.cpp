@@ -6,9 +6,10 @@
 #include "com/inproc_servers.h"
 #include "xml/xml_document_class.h"
 
+#include <comkit/com_ptr.h>
+#include <comkit/early_return.h>
+#include <comkit/error_boundary.h>
 #include <standin/com_api.h>
-
-#include <new>
 
 using namespace standin::com;
 
@@ -19,7 +20,7 @@ HRESULT RegisteredClassObject(REFCLSID rclsid, REFIID riid, void** ppv)
     std::string path;
     HRESULT hr = ReadClassesRootDefault("CLSID\\" + FormatGuidText(rclsid) + "\\InprocServer32", path);
     if (hr == S_FALSE) return REGDB_E_CLASSNOTREG;
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(hr);
     if (path.empty()) return CO_E_DLLNOTFOUND;
     return GetInprocServerClassObject(path, rclsid, riid, ppv);
 }
@@ -36,23 +37,19 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO*, REF
     // answered as the platform answers a class with no server of those
     // kinds registered.
     if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-    try {
+    return comkit::CallNoThrow([&] {
         if (IsEqualCLSID(rclsid, CLSID_XMLDocument)) return StandinGetXmlDocumentClassObject(riid, ppv);
         return RegisteredClassObject(rclsid, riid, ppv);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv)
 {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    IClassFactory* factory = nullptr;
-    HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) return hr;
-    hr = factory->CreateInstance(pUnkOuter, riid, ppv);
-    factory->Release();
+    comkit::ComPtr<IClassFactory> factory;
+    RETURN_IF_FAILED(CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, factory.PutVoid()));
+    const HRESULT hr = factory->CreateInstance(pUnkOuter, riid, ppv);
     if (FAILED(hr)) *ppv = nullptr;
     return hr;
 }

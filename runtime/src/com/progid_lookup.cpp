@@ -2,9 +2,10 @@
 #include "com/classes_root_text.h"
 #include "com/guid_text.h"
 
+#include <comkit/early_return.h>
+#include <comkit/error_boundary.h>
 #include <standin/com_api.h>
 
-#include <new>
 #include <string>
 
 using namespace standin::com;
@@ -30,7 +31,7 @@ HRESULT LookUpProgId(LPCOLESTR lpszProgID, LPCLSID lpclsid)
     std::string text;
     HRESULT hr = ReadClassesRootDefault(progId + "\\CLSID", text);
     if (hr == S_FALSE) return CO_E_CLASSSTRING;  // the platform's answer for an unknown ProgID
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(hr);
     std::u16string wide(text.begin(), text.end());
     return ParseGuidText(wide.c_str(), *lpclsid) ? S_OK : CO_E_CLASSSTRING;
 }
@@ -40,9 +41,5 @@ HRESULT LookUpProgId(LPCOLESTR lpszProgID, LPCLSID lpclsid)
 extern "C" HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid)
 {
     if (!lpszProgID || !lpclsid) return E_INVALIDARG;
-    try {
-        return LookUpProgId(lpszProgID, lpclsid);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return comkit::CallNoThrow([&] { return LookUpProgId(lpszProgID, lpclsid); });
 }

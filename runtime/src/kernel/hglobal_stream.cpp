@@ -2,6 +2,7 @@
 // block's GlobalSize, so a caller that takes the block afterwards can use
 // GlobalSize as the length of what was written. Clones share the block and
 // keep their own position.
+#include <comkit/implements.h>
 #include <standin/diagnostics.h>
 #include <standin/kernel_api.h>
 #include <standin/stream.h>
@@ -12,8 +13,15 @@
 
 namespace {
 
-// Asked of a stream to learn whether it is one of these; never handed out.
+// What a stream is asked for to learn whether it is one of these.
 constexpr IID kIidHGlobalStream = {0x5f1e2a3c, 0x7b4d, 0x4c1e, {0x9a, 0x60, 0x3d, 0x21, 0x8e, 0x4f, 0x0b, 0x77}};
+class HGlobalStream;
+
+}  // namespace
+
+COMKIT_INTERFACE_ID(HGlobalStream, kIidHGlobalStream);
+
+namespace {
 
 constexpr DWORD kStgmReadWrite = 0x2;
 // CopyTo moves data through a buffer of this size, so it also works when
@@ -82,7 +90,8 @@ private:
     bool m_deleteOnRelease;
 };
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final
+    : public comkit::Implements<HGlobalStream, comkit::CreatorOwns, IStream, comkit::SelfIdentity> {
 public:
     // Takes one reference on block.
     HGlobalStream(SharedBlock* block, ULONGLONG position) : m_block(block), m_position(position)
@@ -93,39 +102,7 @@ public:
     HGlobalStream(const HGlobalStream&) = delete;
     HGlobalStream& operator=(const HGlobalStream&) = delete;
 
-    static HGlobalStream* FromInterface(IStream* stream)
-    {
-        HGlobalStream* self = nullptr;
-        if (FAILED(stream->QueryInterface(kIidHGlobalStream, reinterpret_cast<void**>(&self)))) return nullptr;
-        return self;  // not AddRef'd: only identifies the object
-    }
-
     HGLOBAL Block() const { return m_block->Block(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override
-    {
-        if (!ppvObject) return E_POINTER;
-        if (riid == kIidHGlobalStream) {
-            *ppvObject = this;
-            return S_OK;
-        }
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *ppvObject = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
-
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
@@ -254,13 +231,14 @@ public:
     }
 
 private:
+    friend Implements;
+
     ~HGlobalStream()
     {
         m_block->Release();
         StandinTrackObject(STANDIN_OBJECT_STREAM, -1);
     }
 
-    std::atomic<ULONG> m_refs{1};
     SharedBlock* m_block;
     ULONGLONG m_position;
 };
@@ -297,7 +275,7 @@ HRESULT GetHGlobalFromStream(LPSTREAM pstm, HGLOBAL* phglobal)
 {
     if (!pstm || !phglobal) return E_INVALIDARG;
     *phglobal = nullptr;
-    HGlobalStream* stream = HGlobalStream::FromInterface(pstm);
+    const comkit::ComPtr<HGlobalStream> stream = comkit::ImplementationOf<HGlobalStream>(pstm);
     if (!stream) return E_INVALIDARG;
     *phglobal = stream->Block();
     return S_OK;

@@ -70,23 +70,7 @@ Document* Document::Create() noexcept
 
 Document::~Document() { ReplaceRoot(nullptr); }
 
-HRESULT STDMETHODCALLTYPE Document::QueryInterface(REFIID riid, void** ppv)
-{
-    return QueryInterfaceFromList<Exposes<IUnknown, IXMLDocument>, Exposes<IDispatch, IXMLDocument>,
-                                  Exposes<IXMLDocument>, Exposes<IPersist, IPersistStreamInit>,
-                                  Exposes<IPersistStreamInit>, Exposes<IXMLError>>(this, riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE Document::AddRef() { return m_refs.Increment(); }
-
-ULONG STDMETHODCALLTYPE Document::Release()
-{
-    ULONG count = m_refs.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
-
-void Document::ReplaceRoot(Ref<Node> root) noexcept
+void Document::ReplaceRoot(ComPtr<Node> root) noexcept
 {
     if (m_root) m_root->SetDocumentRoot(false);
     if (root) root->SetDocumentRoot(true);
@@ -125,10 +109,8 @@ HRESULT Document::Serialize(TextSink& sink) const
 HRESULT STDMETHODCALLTYPE Document::get_root(IXMLElement** p)
 {
     if (!p) return E_POINTER;
-    *p = m_root.Get();
-    if (!m_root) return S_FALSE;
-    m_root->AddRef();
-    return S_OK;
+    m_root.CopyTo(p);
+    return m_root ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE Document::get_fileSize(BSTR* p)
@@ -159,7 +141,7 @@ HRESULT STDMETHODCALLTYPE Document::get_URL(BSTR* p)
 
 HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         XmlString url(ViewOf(p));
         XmlString path;
         HRESULT status = PathOfFileUrl(url, path);
@@ -172,8 +154,7 @@ HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
         std::string reason;
         status = ReadWholeFile(path, bytes, reason);
         if (FAILED(status)) return Fail(status, 0, 0, reason);
-        status = LoadBytes(bytes.data(), bytes.size());
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(LoadBytes(bytes.data(), bytes.size()));
         m_url = std::move(url);
         m_hasUrl = true;
         return S_OK;
@@ -197,7 +178,7 @@ HRESULT STDMETHODCALLTYPE Document::get_charset(BSTR* p)
 {
     if (!p) return E_POINTER;
     *p = nullptr;
-    return Guarded([&] { return CopyToBstr(Widen(AnsiCodePage::Process().EncodingName()), p); });
+    return CallNoThrow([&] { return CopyToBstr(Widen(AnsiCodePage::Process().EncodingName()), p); });
 }
 
 HRESULT STDMETHODCALLTYPE Document::put_charset(BSTR) { return E_NOTIMPL; }
@@ -229,8 +210,7 @@ HRESULT STDMETHODCALLTYPE Document::createElement(VARIANT vType, VARIANT, IXMLEl
     if (!ppElem) return E_POINTER;
     *ppElem = nullptr;
     LONG type = 0;
-    HRESULT status = RequestedType(vType, type);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(RequestedType(vType, type));
     NodeType nodeType;
     switch (type) {
     case XMLELEMTYPE_ELEMENT: nodeType = NodeType::Element; break;
@@ -260,12 +240,11 @@ HRESULT STDMETHODCALLTYPE Document::IsDirty() { return m_cleanGeneration == Node
 HRESULT STDMETHODCALLTYPE Document::Load(LPSTREAM pStm)
 {
     if (!pStm) return E_POINTER;
-    return Guarded([&] {
+    return CallNoThrow([&] {
         StreamBytes bytes;
         HRESULT status = bytes.Read(pStm);
         if (FAILED(status)) return Fail(status, 0, 0, "the stream cannot be read");
-        status = LoadBytes(bytes.Data(), bytes.Size());
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(LoadBytes(bytes.Data(), bytes.Size()));
         m_url.clear();
         m_hasUrl = false;
         return S_OK;
@@ -275,7 +254,7 @@ HRESULT STDMETHODCALLTYPE Document::Load(LPSTREAM pStm)
 HRESULT STDMETHODCALLTYPE Document::Save(LPSTREAM pStm, BOOL fClearDirty)
 {
     if (!pStm) return E_POINTER;
-    return Guarded([&] {
+    return CallNoThrow([&] {
         uint64_t generation = Node::TreeGeneration();
         StreamSink sink(pStm);
         HRESULT status = Serialize(sink);
@@ -287,10 +266,9 @@ HRESULT STDMETHODCALLTYPE Document::Save(LPSTREAM pStm, BOOL fClearDirty)
 HRESULT STDMETHODCALLTYPE Document::GetSizeMax(ULARGE_INTEGER* pCbSize)
 {
     if (!pCbSize) return E_POINTER;
-    return Guarded([&] {
+    return CallNoThrow([&] {
         CountingSink sink;
-        HRESULT status = Serialize(sink);
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(Serialize(sink));
         pCbSize->QuadPart = sink.Count();
         return S_OK;
     });
@@ -298,7 +276,7 @@ HRESULT STDMETHODCALLTYPE Document::GetSizeMax(ULARGE_INTEGER* pCbSize)
 
 HRESULT STDMETHODCALLTYPE Document::InitNew()
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         ReplaceRoot(nullptr);
         m_version = STANDIN_XML_WIDE("1.0");
         m_url.clear();

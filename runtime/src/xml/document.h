@@ -19,17 +19,13 @@ namespace standin::xml {
 
 class TextSink;
 
-class Document final : public NoTypeInfoDispatch<IXMLDocument>, public IPersistStreamInit, public IXMLError,
+class Document final : public Implements<Document, CreatorOwns, NoTypeInfoDispatch<IXMLDocument>, IPersistStreamInit,
+                                         IXMLError>,
                       private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
 public:
     // A new empty document (no root) with one reference, owned by the
     // caller; null when memory runs out.
     static Document* Create() noexcept;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IXMLDocument. Null out-pointers answer E_POINTER.
     // - get_root: S_FALSE with null while the document has no tree (a new
@@ -80,6 +76,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetErrorInfo(XML_ERROR* pErrorReturn) override;
 
 private:
+    friend Implements;
+
     Document() noexcept = default;
     ~Document();
     Document(const Document&) = delete;
@@ -88,7 +86,7 @@ private:
     // Parses and, on success, swaps the new tree in.
     HRESULT LoadBytes(const char* bytes, size_t size);
     HRESULT Fail(HRESULT status, ULONG line, ULONG column, const std::string& reason);
-    void ReplaceRoot(Ref<Node> root) noexcept;
+    void ReplaceRoot(ComPtr<Node> root) noexcept;
     HRESULT Serialize(TextSink& sink) const;
 
     struct LoadError {
@@ -98,8 +96,7 @@ private:
         XmlString reason;
     };
 
-    RefCount m_refs;
-    Ref<Node> m_root;
+    ComPtr<Node> m_root;
     XmlString m_url;
     bool m_hasUrl = false;
     XmlString m_version = STANDIN_XML_WIDE("1.0");

@@ -153,8 +153,7 @@ HRESULT STDMETHODCALLTYPE Node::QueryInterface(REFIID riid, void** ppv)
         AddRef();
         return S_OK;
     }
-    return QueryInterfaceFromList<Exposes<IUnknown, IXMLElement>, Exposes<IDispatch, IXMLElement>,
-                                  Exposes<IXMLElement>>(this, riid, ppv);
+    return InterfaceTable<IXMLElement>::Query(this, riid, ppv);
 }
 
 ULONG STDMETHODCALLTYPE Node::AddRef() { return m_refs.Increment(); }

@@ -36,7 +36,7 @@ HRESULT IndexOf(const VARIANT& var, LONG& index)
     case VT_R4:
     case VT_R8:
     case VT_DECIMAL: {
-        VariantOwner converted;
+        Variant converted;
         if (FAILED(VariantChangeType(converted.Get(), const_cast<VARIANT*>(&var), 0, VT_I4))) return E_INVALIDARG;
         index = converted.Get()->lVal;
         return S_OK;
@@ -56,24 +56,9 @@ NodeCollection* NodeCollection::Create(Node* owner) noexcept
     return new (std::nothrow) NodeCollection(owner);
 }
 
-NodeCollection::NodeCollection(Node* owner) noexcept : m_owner(Ref<Node>::Share(owner)) {}
+NodeCollection::NodeCollection(Node* owner) noexcept : m_owner(owner) {}
 
 NodeCollection::~NodeCollection() = default;
-
-HRESULT STDMETHODCALLTYPE NodeCollection::QueryInterface(REFIID riid, void** ppv)
-{
-    return QueryInterfaceFromList<Exposes<IUnknown, IXMLElementCollection>, Exposes<IDispatch, IXMLElementCollection>,
-                                  Exposes<IXMLElementCollection>>(this, riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE NodeCollection::AddRef() { return m_refs.Increment(); }
-
-ULONG STDMETHODCALLTYPE NodeCollection::Release()
-{
-    ULONG count = m_refs.Decrement();
-    if (count == 0) delete this;
-    return count;
-}
 
 HRESULT STDMETHODCALLTYPE NodeCollection::put_length(LONG) { return E_NOTIMPL; }
 
@@ -94,10 +79,9 @@ HRESULT STDMETHODCALLTYPE NodeCollection::item(VARIANT var1, VARIANT, IDispatch*
 {
     if (!ppDisp) return E_POINTER;
     *ppDisp = nullptr;
-    return Guarded([&] {
+    return CallNoThrow([&] {
         LONG index = 0;
-        HRESULT status = IndexOf(var1, index);
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(IndexOf(var1, index));
         const ChildList& children = m_owner->Children();
         if (index < 0 || static_cast<size_t>(index) >= children.Size()) return E_INVALIDARG;
         IDispatch* child = children[static_cast<size_t>(index)];

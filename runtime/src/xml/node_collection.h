@@ -9,17 +9,13 @@
 
 namespace standin::xml {
 
-class NodeCollection final : public NoTypeInfoDispatch<IXMLElementCollection>,
-                            private LiveObject<STANDIN_OBJECT_XML_COLLECTION> {
+class NodeCollection final
+    : public Implements<NodeCollection, CreatorOwns, NoTypeInfoDispatch<IXMLElementCollection>>,
+      private LiveObject<STANDIN_OBJECT_XML_COLLECTION> {
 public:
     // A collection over the node's children with one reference, owned by the
     // caller; null when memory runs out.
     static NodeCollection* Create(Node* owner) noexcept;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IXMLElementCollection
     HRESULT STDMETHODCALLTYPE put_length(LONG v) override;
@@ -31,11 +27,12 @@ public:
     HRESULT STDMETHODCALLTYPE item(VARIANT var1, VARIANT var2, IDispatch** ppDisp) override;
 
 private:
+    friend Implements;
+
     explicit NodeCollection(Node* owner) noexcept;
     ~NodeCollection();
 
-    RefCount m_refs;
-    Ref<Node> m_owner;
+    ComPtr<Node> m_owner;
 };
 
 }  // namespace standin::xml

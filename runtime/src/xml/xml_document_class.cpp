@@ -7,21 +7,16 @@
 namespace standin::xml {
 namespace {
 
-class DocumentClassFactory final : public IClassFactory {
+// A static object, as long-lived as the module: AddRef and Release do not
+// count.
+class DocumentClassFactory final : public Implements<DocumentClassFactory, NotCounted, IClassFactory> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        return QueryInterfaceFromList<Exposes<IUnknown, IClassFactory>, Exposes<IClassFactory>>(this, riid, ppv);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) override
     {
         if (!ppvObject) return E_POINTER;
         *ppvObject = nullptr;
         if (pUnkOuter) return CLASS_E_NOAGGREGATION;
-        Ref<Document> document = Ref<Document>::Adopt(Document::Create());
+        ComPtr<Document> document = ComPtr<Document>::Attach(Document::Create());
         if (!document) return E_OUTOFMEMORY;
         return document->QueryInterface(riid, ppvObject);
     }

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/implements.h"
+#include "support/unimplemented_stream.h"
+
 namespace {
 
 // Owns a stream for one test.
@@ -239,6 +242,35 @@ TEST(HGlobalStream, AllocationFaultsGiveOutOfMemory)
     EXPECT_EQ(s.stream->Clone(&clone), E_OUTOFMEMORY);
     StandinDisarmAllFaults();
     EXPECT_EQ(ReadAll(s.stream), "kept");
+}
+
+
+// GetHGlobalFromStream recognises its own streams (a clone among them) and
+// no other object; asking leaves every count as it was.
+TEST(HGlobalStream, BlockOfAStreamLeavesItsCountAlone)
+{
+    StreamHolder s;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s.stream), S_OK);
+    StreamHolder clone;
+    ASSERT_EQ(s.stream->Clone(&clone.stream), S_OK);
+    HGLOBAL first = nullptr;
+    HGLOBAL second = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(GetHGlobalFromStream(s.stream, &first), S_OK);
+        ASSERT_EQ(GetHGlobalFromStream(clone.stream, &second), S_OK);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(s.stream->AddRef(), 2u);
+    EXPECT_EQ(s.stream->Release(), 1u);
+    EXPECT_EQ(clone.stream->AddRef(), 2u);
+    EXPECT_EQ(clone.stream->Release(), 1u);
+
+    // Any other stream: not one of these.
+    class Foreign final : public qiv::Implements<Foreign, qiv::NotCounted, qiv::test::UnimplementedStream> {
+    } foreign;
+    HGLOBAL none = reinterpret_cast<HGLOBAL>(1);
+    EXPECT_EQ(GetHGlobalFromStream(&foreign, &none), E_INVALIDARG);
+    EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace

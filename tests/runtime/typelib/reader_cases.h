@@ -29,6 +29,12 @@ struct ICases : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE NoId() = 0;
 };
 
+}  // namespace qiv::test
+
+COMKIT_INTERFACE(qiv::test::ICases, IDispatch, qiv::test::IID_ICases);
+
+namespace qiv::test {
+
 // Records each call as text; Outs fills every [out] parameter and turns
 // its [in, out] VARIANT into VT_I4 99.
 class CasesObject final : public ICases {
@@ -41,12 +47,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_ICases) return E_NOINTERFACE;
-        *ppv = static_cast<ICases*>(this);
-        AddRef();
-        return S_OK;
+        return InterfaceTable<ICases>::Query(this, riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }

@@ -10,6 +10,7 @@
 
 #include "object/qiv_xml_interface.h"
 #include "platform/com_ptr.h"
+#include "platform/implements.h"
 
 namespace qiv::test {
 
@@ -21,12 +22,8 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && !(m_dispatch && riid == IID_IDispatch)) return E_NOINTERFACE;
-        *ppv = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
+        return m_dispatch ? InterfaceTable<IDispatch>::Query(this, riid, ppv)
+                          : InterfaceTable<IUnknown>::Query(this, riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
@@ -63,14 +60,7 @@ public:
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IQivXml && riid != IID_IQivXml2) {
-            return E_NOINTERFACE;
-        }
-        *ppv = static_cast<IQivXml2*>(this);
-        AddRef();
-        return S_OK;
+        return InterfaceTable<IQivXml2>::Query(this, riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/implements.h"
 #include "support/live_objects.h"
+#include "support/unimplemented_stream.h"
 #include "xml_test_support.h"
 
 namespace qiv::test::xml {
 namespace {
 
-// A stream over a string whose reads or writes can be made to fail.
-class ScriptedStream final : public IStream {
+// A stream over a string whose reads or writes can be made to fail. Lives
+// on the test's stack: AddRef and Release do not count.
+class ScriptedStream final : public Implements<ScriptedStream, NotCounted, UnimplementedStream> {
 public:
     explicit ScriptedStream(std::string content) : m_content(std::move(content)) {}
 
@@ -21,17 +24,6 @@ public:
     size_t writesBeforeFailure = 0;  // writes that succeed before writeStatus is answered
     bool shortWrites = false;    // Write takes one byte less than asked
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) || IsEqualIID(riid, IID_IStream)) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
         if (FAILED(readStatus) && m_position >= m_content.size() / 2) return readStatus;
@@ -51,19 +43,6 @@ public:
         if (pcbWritten) *pcbWritten = n;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
-
     const std::string& Written() const { return m_written; }
 
 private:

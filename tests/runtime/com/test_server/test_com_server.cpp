@@ -3,6 +3,8 @@
 // what it creates and unload the module once nothing is alive.
 #include "test_com_server.h"
 
+#include <comkit/implements.h>
+
 #include <atomic>
 #include <new>
 
@@ -13,50 +15,18 @@ namespace {
 std::atomic<LONG> g_live{0};
 std::atomic<LONG> g_locks{0};
 
-template <class Interface>
-class Counted : public Interface {
-public:
-    Counted() { ++g_live; }
-    virtual ~Counted() { --g_live; }
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
-
+// Counts itself among the module's live objects.
+class Live {
 protected:
-    HRESULT Answer(bool matches, void** ppv)
-    {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (!matches) return E_NOINTERFACE;
-        *ppv = static_cast<Interface*>(this);
-        AddRef();
-        return S_OK;
-    }
-
-private:
-    std::atomic<ULONG> m_references{0};
+    Live() noexcept { ++g_live; }
+    ~Live() { --g_live; }
 };
 
-class TestObject : public Counted<IUnknown> {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        return Answer(IsEqualIID(riid, IID_IUnknown), ppv);
-    }
-};
+class TestObject final : public comkit::Implements<TestObject, comkit::CountedFrom<0>, IUnknown>, private Live {};
 
-class TestFactory : public Counted<IClassFactory> {
+class TestFactory final : public comkit::Implements<TestFactory, comkit::CountedFrom<0>, IClassFactory>,
+                          private Live {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        return Answer(IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory), ppv);
-    }
-
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
         if (ppv) *ppv = nullptr;
