@@ -13,6 +13,7 @@
 #include "object/pass_status.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
+#include "platform/number_conversion.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
@@ -239,7 +240,7 @@ struct NumberKind {
     static HRESULT Store(void* data, LONG index, const std::string& text)
     {
         qiv::Variant value = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
-        HRESULT status = VariantChangeType(value.Get(), value.Get(), 0, ElementType);
+        HRESULT status = qiv::ChangeTextToNumber(*value, ElementType);
         if (FAILED(status)) return status;
         static_cast<Element*>(data)[index] = (*value).*Field;
         return status;

@@ -11,6 +11,7 @@
 #include "encoding/base64.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
+#include "platform/number_conversion.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
@@ -139,7 +140,7 @@ HRESULT GetNumber(CQivXml& object, BSTR path, T* value)
         if (FAILED(status)) return status;
 
         qiv::Variant number = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
-        status = VariantChangeType(number.Get(), number.Get(), 0, NumberType<T>::kVariantType);
+        status = qiv::ChangeTextToNumber(*number, NumberType<T>::kVariantType);
         if (FAILED(status)) return status;
         *value = NumberType<T>::From(*number);
         return status;
