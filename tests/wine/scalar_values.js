@@ -111,7 +111,9 @@ section("infinities and NaN", function () {
     o.SetDouble("D", Infinity);
     equal(o.GetString("D"), "inf", "SetDouble of Infinity writes");
     equal(o.GetDouble("D"), Infinity, "GetDouble reads inf back");
-    o.SetFloat("F", -Infinity);
+    // Wine's dispatch refuses to narrow an infinity to a float argument
+    // (DISP_E_OVERFLOW), so SetFloat cannot be given one from a script.
+    o.SetDouble("F", -Infinity);
     equal(o.GetFloat("F"), -Infinity, "GetFloat reads -inf back");
     o.SetDouble("N", NaN);
     check(isNaN(o.GetDouble("N")), "GetDouble reads nan back");
