@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "object/atomic_file_save.h"
+#include "object/load_text.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
 #include "platform/working_string.h"
@@ -22,46 +23,6 @@ constexpr char kFileUrlScheme[] = "file://";
 HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
 {
     return CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
-}
-
-// A memory stream holding the caller's text as the working string. ASCII
-// text, which documents mostly are, is narrowed straight into the block the
-// stream then owns; other text goes through the code page and is written.
-// Throws std::bad_alloc.
-HRESULT MakeTextStream(BSTR xml, qiv::ComPtr<IStream>& stream)
-{
-    const UINT length = SysStringLen(xml);
-    if (length > 0) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length);
-        if (!block) return E_OUTOFMEMORY;
-        size_t ascii = 0;
-        if (char* bytes = static_cast<char*>(GlobalLock(block))) {
-            ascii = qiv::NarrowAsciiPrefix(xml, length, bytes);
-            GlobalUnlock(block);
-        }
-        // The working string ends at the first NUL.
-        if (ascii > 0 && (ascii == length || xml[ascii] == 0)) {
-            HRESULT hr = CreateStreamOnHGlobal(block, TRUE, stream.Put());
-            if (FAILED(hr)) {
-                GlobalFree(block);
-                return hr;
-            }
-            // A block may be larger than asked for; the stream holds the text.
-            ULARGE_INTEGER size{};
-            size.QuadPart = ascii;
-            return stream->SetSize(size);
-        }
-        GlobalFree(block);
-    }
-    HRESULT hr = MakeMemoryStream(stream);
-    if (FAILED(hr)) return hr;
-    std::string text = qiv::ToWorkingString(xml);
-    // The byte count written is not examined: a memory stream writes all
-    // or fails.
-    hr = stream->Write(text.data(), static_cast<ULONG>(text.size()), nullptr);
-    if (FAILED(hr)) return hr;
-    LARGE_INTEGER start{};
-    return stream->Seek(start, STREAM_SEEK_SET, nullptr);
 }
 
 constexpr OLECHAR kRootName[] = {'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', 0};
@@ -166,7 +127,7 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadXml(BSTR xml)
         if (FAILED(hr)) return hr;
 
         qiv::ComPtr<IStream> stream;
-        hr = MakeTextStream(xml, stream);
+        hr = qiv::MakeLoadStream(xml, stream);
         if (FAILED(hr)) return hr;
         return persist->Load(stream.Get());
     });

@@ -80,9 +80,11 @@ const HostileCase kMalformed[] = {
     {"undefined_entity", [](T t) { return LoadText(t.object, "<DOCUMENT>&nope;</DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
     {"markup_in_attribute", [](T t) { return LoadText(t.object, "<DOCUMENT a=\"<\"/>"); }, kAnyFailure, Document::Unchanged},
     {"control_character", [](T t) { return LoadText(t.object, "<DOCUMENT>\x01</DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
-    {"bad_utf8", [](T t) { return LoadText(t.object, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT>\xc3\x28</DOCUMENT>"); },
+    // Bytes in a file are read as their declaration says; a string handed
+    // to LoadXml is characters already, whatever it declares.
+    {"bad_utf8", [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT>\xc3\x28</DOCUMENT>"); },
      kAnyFailure, Document::Unchanged},
-    {"unknown_encoding", [](T t) { return LoadText(t.object, "<?xml version=\"1.0\" encoding=\"x-nothing\"?><DOCUMENT/>"); },
+    {"unknown_encoding", [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"x-nothing\"?><DOCUMENT/>"); },
      kAnyFailure, Document::Unchanged},
     {"text_after_root", [](T t) { return LoadText(t.object, "<DOCUMENT/>trailing"); }, kAnyFailure, Document::Unchanged},
     {"malformed_file", [](T t) { return LoadFile(t.object, "<DOCUMENT><A></DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
