@@ -61,6 +61,24 @@ section("text", function () {
     check(xml.indexOf("</OTHER>") >= 0 && !endsWith(xml, "  "), "another root: " + show(xml));
     equal(o.GetLong("A"), 1, "values below another root");
 
+    // A string is characters already: the encoding its declaration names
+    // changes nothing.
+    var declared = [
+        ['<?xml version="1.0" encoding="UTF-16"?>', "plain"],
+        ['<?xml version="1.0" encoding="UTF-16"?>', "caf\u00e9"],
+        ['<?xml version="1.0" encoding="UTF-8"?>', "caf\u00e9 \u20ac"],
+        ['<?xml version="1.0" encoding="US-ASCII"?>', "\u00e9"],
+        ['<?xml version="1.0" encoding="ISO-8859-1"?>', "\u20ac"],
+        ['<?xml version="1.0"?>', "\u00c3\u00a9"],
+        ["", "\u00c3\u00a9"]
+    ];
+    for (var i = 0; i < declared.length; ++i) {
+        o.LoadXml(declared[i][0] + "<DOCUMENT><A>" + declared[i][1] + "</A></DOCUMENT>");
+        equal(o.GetString("A"), declared[i][1], "LoadXml under " + show(declared[i][0]));
+    }
+    o.LoadXml('<?xml version="1.0" encoding="UTF-16"?><DOCUMENT><A>\u4e00</A></DOCUMENT>');
+    equal(o.GetString("A"), "?", "a character the ANSI code page cannot hold");
+
     check(raised(function () { o.LoadXml(""); }) != 0, "LoadXml of the empty text fails");
     check(raised(function () { o.LoadXml("<DOCUMENT><A></DOCUMENT>"); }) != 0, "LoadXml of broken text fails");
     // The template text itself, blanks around "=" in the declaration.
