@@ -102,7 +102,12 @@ const char* ChooseEncoding(const char* data, size_t size)
     if (size >= 2 && (data[0] == 0 || data[1] == 0)) return nullptr;  // UTF-16 without a mark: expat detects it
     std::string declared = DeclaredEncoding(data, size);
     bool ascii = IsAsciiOnly(data, size);
-    if (declared.empty()) return ascii ? "UTF-8" : AnsiCodePage::Process().EncodingName().c_str();
+    // XML's default is UTF-8; but the documents the helper object saved
+    // before name no encoding and hold ANSI text, which is never UTF-8 once
+    // it has a byte above 0x7F.
+    if (declared.empty()) {
+        return ascii || IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Process().EncodingName().c_str();
+    }
     if (ascii && IsAsciiCompatible(declared)) return "UTF-8";
     return nullptr;
 }
