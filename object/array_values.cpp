@@ -18,15 +18,13 @@ constexpr char kCountAttribute[] = "COUNT";
 constexpr LONG kElementNode = 0;
 constexpr LONG kReserved = -1;
 
-void RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
+// False when the loop must stop (see PassStatus).
+bool RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
 {
     qiv::ComPtr<IXMLElement> item;
     HRESULT pass = object.FindChildElement(array, qiv::ItemName(number), item.Put(), false);
-    if (FAILED(pass) || !item) {
-        loop.Record(pass);
-        return;
-    }
-    loop.Record(array->removeChild(item.Get()));
+    if (FAILED(pass) || !item) return loop.Record(pass);
+    return loop.Record(array->removeChild(item.Get()));
 }
 
 
@@ -43,11 +41,38 @@ void Shrink(CQivXml& object, IXMLElement* array, LONG oldCount, LONG count, qiv:
     qiv::ItemIndex items;
     items.Build(array, count, static_cast<std::int64_t>(oldCount) - count);
     if (!items.Complete()) {
-        for (LONG n = oldCount - 1; n >= count; --n) RemoveItem(object, array, n, loop);
+        for (LONG n = oldCount - 1; n >= count; --n) {
+            if (!RemoveItem(object, array, n, loop)) return;
+        }
         return;
     }
-    for (LONG n : items.NumbersDescending()) loop.Record(array->removeChild(items.Find(n)->element.Get()));
-    if (!items.Find(count)) RemoveItem(object, array, count, loop);
+    for (LONG n : items.NumbersDescending()) {
+        if (!loop.Record(array->removeChild(items.Find(n)->element.Get()))) return;
+    }
+    if (!items.Find(count)) (void)RemoveItem(object, array, count, loop);
+}
+
+// Appends the items oldCount to count-1 (0 <= oldCount < count), each made
+// new and inserted at its own child position.
+void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+{
+    for (LONG n = oldCount; n < count; ++n) {
+        qiv::ComPtr<IXMLElement> item;
+        VARIANT nodeType = qiv::LongVariant(kElementNode);
+        HRESULT pass = document->createElement(nodeType, g_emptyVariant, item.Put());
+        if (FAILED(pass) || !item) {
+            if (!loop.Record(pass)) return;
+            continue;
+        }
+        qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(n));
+        pass = item->put_tagName(itemName.Get());
+        if (FAILED(pass)) {
+            // Only memory can make this fail; a nameless item is not added.
+            if (!loop.Record(pass)) return;
+            continue;
+        }
+        if (!loop.Record(array->addChild(item.Get(), n, kReserved))) return;
+    }
 }
 
 }  // namespace
@@ -112,23 +137,7 @@ HRESULT CQivXml::SetCount(BSTR path, LONG count)
         if (oldCount < count) {
             // A negative old count (possible in a loaded document) grows
             // from item 0: items below 0 have no position to go to.
-            for (LONG n = std::max<LONG>(oldCount, 0); n < count; ++n) {
-                qiv::ComPtr<IXMLElement> item;
-                VARIANT nodeType = qiv::LongVariant(kElementNode);
-                HRESULT pass = m_document->createElement(nodeType, g_emptyVariant, item.Put());
-                if (FAILED(pass) || !item) {
-                    loop.Record(pass);
-                    continue;
-                }
-                qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(n));
-                pass = item->put_tagName(itemName.Get());
-                if (FAILED(pass)) {
-                    // Only memory can make this fail; a nameless item is not added.
-                    loop.Record(pass);
-                    continue;
-                }
-                loop.Record(array->addChild(item.Get(), n, kReserved));
-            }
+            Grow(m_document.Get(), array.Get(), std::max<LONG>(oldCount, 0), count, loop);
         } else if (oldCount > count) {
             Shrink(*this, array.Get(), oldCount, count, loop);
         }
