@@ -6,11 +6,13 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <new>
 #include <utility>
 
 #include "xml/compact_string.h"
 #include "xml/xml_platform.h"
+#include "xml/xml_statuses.h"
 
 namespace standin::xml {
 
@@ -171,6 +173,11 @@ private:
 // A copy of text as a new BSTR; E_OUTOFMEMORY when none could be made.
 inline HRESULT CopyToBstr(XmlStringView text, BSTR* out) noexcept
 {
+    // An automation string's length is a 32-bit count of bytes: a longer
+    // text is refused rather than cut to what the count's low bits say.
+    constexpr size_t kLongestBstr = (UINT_MAX - sizeof(DWORD) - sizeof(OLECHAR)) / sizeof(OLECHAR);
+    *out = nullptr;
+    if (text.size() > kLongestBstr) return kStatusTooLarge;
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }

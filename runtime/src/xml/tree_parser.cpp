@@ -20,8 +20,13 @@
 namespace standin::xml {
 namespace {
 
-// expat takes at most INT_MAX bytes a call.
-constexpr size_t kParseChunk = size_t(1) << 30;
+// The bytes handed to expat a call. expat copies each piece into its buffer
+// behind what it has not parsed yet, doubling the buffer's int size until
+// both fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
+// one came (a document just over 2 GiB was refused). Pieces this small keep
+// the buffer small; only a single piece of markup (a tag, a comment) of
+// about a gibibyte or more is then beyond expat.
+constexpr size_t kParseChunk = size_t(16) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
 
