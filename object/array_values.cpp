@@ -2,6 +2,7 @@
 // its element under the root, and the item elements that follow it.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "object/item_index.h"
 #include "object/item_name.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr char kCountAttribute[] = "COUNT";
 constexpr LONG kElementNode = 0;
 constexpr LONG kReserved = -1;
+constexpr LONG kAppend = -1;
+// Children behind the first new item's position that inserting each item
+// may shift, where that costs less than moving them once.
+constexpr LONG kFewShiftedChildren = 32;
+
+// The first failure of a sequence of requests, or the last success.
+HRESULT Combine(HRESULT sofar, HRESULT next) noexcept { return FAILED(sofar) ? sofar : next; }
 
 // False when the loop must stop (see PassStatus).
 bool RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
@@ -52,27 +60,108 @@ void Shrink(CQivXml& object, IXMLElement* array, LONG oldCount, LONG count, qiv:
     if (!items.Find(count)) (void)RemoveItem(object, array, count, loop);
 }
 
-// Appends the items oldCount to count-1 (0 <= oldCount < count), each made
-// new and inserted at its own child position.
-void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+// A new item made and named; none when a pass fails, whose status is then
+// recorded. False when the loop must stop.
+bool MakeItem(IXMLDocument* document, LONG number, qiv::ComPtr<IXMLElement>& item, qiv::PassStatus& loop)
+{
+    VARIANT nodeType = qiv::LongVariant(kElementNode);
+    HRESULT pass = document->createElement(nodeType, g_emptyVariant, item.Put());
+    if (FAILED(pass) || !item) {
+        item.Reset();
+        return loop.Record(pass);
+    }
+    qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(number));
+    pass = item->put_tagName(itemName.Get());
+    if (FAILED(pass)) {
+        // Only memory can make this fail; a nameless item is not added.
+        item.Reset();
+        return loop.Record(pass);
+    }
+    return true;
+}
+
+// The number of children, or -1 when it cannot be had.
+LONG ChildCount(IXMLElement* element)
+{
+    qiv::ComPtr<IXMLElementCollection> children;
+    if (FAILED(element->get_children(children.Put()))) return -1;
+    LONG length = 0;
+    if (children && FAILED(children->get_length(&length))) return -1;
+    return length;
+}
+
+// The items oldCount to count-1, each inserted at its own child position,
+// which shifts the children behind it.
+void InsertEach(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
 {
     for (LONG n = oldCount; n < count; ++n) {
         qiv::ComPtr<IXMLElement> item;
-        VARIANT nodeType = qiv::LongVariant(kElementNode);
-        HRESULT pass = document->createElement(nodeType, g_emptyVariant, item.Put());
-        if (FAILED(pass) || !item) {
-            if (!loop.Record(pass)) return;
-            continue;
-        }
-        qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(n));
-        pass = item->put_tagName(itemName.Get());
-        if (FAILED(pass)) {
-            // Only memory can make this fail; a nameless item is not added.
-            if (!loop.Record(pass)) return;
-            continue;
-        }
-        if (!loop.Record(array->addChild(item.Get(), n, kReserved))) return;
+        if (!MakeItem(document, n, item, loop)) return;
+        if (item && !loop.Record(array->addChild(item.Get(), n, kReserved))) return;
     }
+}
+
+// The same layout as InsertEach, for an array element that holds many
+// children behind the first new item's position (shifted are children
+// from first to the last): inserting each item there would shift them all
+// once per item, the time growing with their number times the count. The
+// items are appended instead, each with its pass's status, and then the
+// children from first on are taken off the end, the new items first, and
+// put back items first. Taking off and putting back the last child is quick
+// for the component, and once the items are in, the child list has its
+// final size, so putting back needs no memory. Should the component refuse
+// one of these moves, what was taken off goes back as it was, or as far as
+// it can: no child is dropped, and the failure is answered.
+void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, LONG shifted,
+                          qiv::PassStatus& loop)
+{
+    LONG added = 0;
+    for (LONG n = oldCount; n < count; ++n) {
+        qiv::ComPtr<IXMLElement> item;
+        if (!MakeItem(document, n, item, loop)) break;
+        if (!item) continue;
+        const HRESULT pass = array->addChild(item.Get(), kAppend, kReserved);
+        if (SUCCEEDED(pass)) ++added;
+        if (!loop.Record(pass)) break;
+    }
+    if (added == 0) return;
+
+    // Off the end: the items in reverse, then the shifted children in reverse.
+    qiv::ComPtr<IXMLElementCollection> children;
+    HRESULT status = array->get_children(children.Put());
+    LONG length = 0;
+    if (SUCCEEDED(status) && children) status = children->get_length(&length);
+    std::vector<qiv::ComPtr<IXMLElement>> taken;
+    taken.reserve(static_cast<size_t>(added) + static_cast<size_t>(shifted));
+    for (LONG i = 0; SUCCEEDED(status) && children && i < added + shifted; ++i) {
+        qiv::ComPtr<IDispatch> last;
+        status = children->item(qiv::LongVariant(length - 1 - i), g_emptyVariant, last.Put());
+        qiv::ComPtr<IXMLElement> child;
+        if (SUCCEEDED(status)) status = qiv::QueryTo(last.Get(), child);
+        if (SUCCEEDED(status)) status = array->removeChild(child.Get());
+        if (SUCCEEDED(status)) taken.push_back(std::move(child));
+    }
+    const bool allTaken = SUCCEEDED(status) && taken.size() == static_cast<size_t>(added + shifted);
+    // Back on: the items, then the shifted children, each in its order; or,
+    // when not all could be taken, everything in the order it had.
+    const size_t items = allTaken ? static_cast<size_t>(added) : 0;
+    for (size_t i = items; i-- > 0;) status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReserved));
+    for (size_t i = taken.size(); i-- > items;) {
+        status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReserved));
+    }
+    if (FAILED(status)) (void)loop.Record(status);
+}
+
+// Appends the items oldCount to count-1 (0 <= oldCount < count), each made
+// new and placed at its own child position.
+void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+{
+    const LONG length = ChildCount(array);
+    // An item numbered beyond the children is appended, so the first new
+    // item goes where the fewer of the two says.
+    const LONG shifted = length - std::min(oldCount, length);
+    if (length < 0 || shifted <= kFewShiftedChildren) return InsertEach(document, array, oldCount, count, loop);
+    AppendThenMoveBehind(document, array, oldCount, count, shifted, loop);
 }
 
 }  // namespace
