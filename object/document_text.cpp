@@ -189,13 +189,20 @@ HRESULT STDMETHODCALLTYPE CQivXml::Reset()
     });
 }
 
+// A file name is the working string that names exactly the file the caller
+// named: a name the code page cannot hold would become another name (two
+// names collapsing into one "doc?.xml"), so the call is refused instead.
+// The load and the save then name the same file, as the platform's file
+// functions read the same working string.
 HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
 {
     return qiv::CallNoThrow([&]() -> HRESULT {
         if (!m_document) return E_FAIL;
+        std::string name;
+        if (!qiv::ToWorkingStringExactly(fileName, name)) return E_INVALIDARG;
         // The name follows the scheme as it stands: nothing is escaped and
         // back-slashes stay, as the component's URL loading expects.
-        qiv::Bstr url = qiv::ToBstr(kFileUrlScheme + qiv::ToWorkingString(fileName));
+        qiv::Bstr url = qiv::ToBstr(kFileUrlScheme + name);
         return m_document->put_URL(url.Get());
     });
 }
@@ -204,6 +211,11 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
 // failures); the previous file under the name is then untouched.
 HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
 {
+    std::string name;
+    const HRESULT named = qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
+        return qiv::ToWorkingStringExactly(fileName, name) ? S_OK : E_INVALIDARG;
+    });
+    if (FAILED(named)) return named;
     return qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
         qiv::Bstr text;
         IQivXml2* self = this;
@@ -211,7 +223,6 @@ HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
         if (FAILED(hr)) return hr;
 
         std::string contents = qiv::ToWorkingString(text.Get());
-        std::string name = qiv::ToWorkingString(fileName);
         text.Reset();
         return qiv::ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
     });

@@ -4,7 +4,7 @@
 // The checks come from common/checks.js, which tools/wine-tests.sh appends.
 function endsWith(text, tail) { return text.length >= tail.length && text.substr(text.length - tail.length) == tail; }
 
-var E_NOTIMPL = 0x80004001 | 0, E_UNEXPECTED = 0x8000FFFF | 0;
+var E_NOTIMPL = 0x80004001 | 0, E_UNEXPECTED = 0x8000FFFF | 0, E_INVALIDARG = 0x80070057 | 0;
 var folder = WScript.Arguments(0);
 var files = new ActiveXObject("Scripting.FileSystemObject");
 var kTail = "</DOCUMENT>  ";
@@ -110,6 +110,20 @@ section("files", function () {
     writeFile(folder + "\\written.xml", '<?xml version="1.0"?><DOCUMENT><Z>7</Z></DOCUMENT>');
     o.LoadFromFile(folder + "\\written.xml");
     equal(o.GetLong("Z"), 7, "LoadFromFile of a file written by another program");
+
+    // A name beyond ASCII is one file for the save, the load and other
+    // programs; a name the ANSI code page cannot hold is refused, and no
+    // file is made under what it would collapse into.
+    o.SetLong("Z", 8);
+    o.SaveToFile(folder + "\\caf\u00e9.xml");
+    check(files.FileExists(folder + "\\caf\u00e9.xml"), "SaveToFile under a name beyond ASCII");
+    o.Reset();
+    o.LoadFromFile(folder + "\\caf\u00e9.xml");
+    equal(o.GetLong("Z"), 8, "LoadFromFile under the same name");
+    raises(function () { o.SaveToFile(folder + "\\doc\u4e00.xml"); }, E_INVALIDARG, "SaveToFile of a name beyond the code page");
+    raises(function () { o.LoadFromFile(folder + "\\doc\u4e00.xml"); }, E_INVALIDARG, "LoadFromFile of a name beyond the code page");
+    check(!files.FileExists(folder + "\\doc?.xml") && !files.FileExists(folder + "\\doc\u4e00.xml"), "no file made");
+    o.LoadFromFile(folder + "\\written.xml");
 
     raises(function () { o.SaveToFile(""); }, E_UNEXPECTED, "SaveToFile of the empty name");
     raises(function () { o.SaveToFile(folder + "\\no-such-folder\\a.xml"); }, E_UNEXPECTED,

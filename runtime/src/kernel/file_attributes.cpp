@@ -1,5 +1,6 @@
 // File attributes, from the file's type and mode.
 #include "kernel/file_errors.h"
+#include "kernel/file_names.h"
 
 #include <standin/kernel_api.h>
 
@@ -10,6 +11,13 @@ using namespace standin::kernel;
 
 extern "C" DWORD GetFileAttributesA(LPCSTR lpFileName)
 {
+    // The name as Linux keeps it; the rest of the call works on that.
+    const HostPath path(lpFileName);
+    if (!path.Valid()) {
+        SetLastError(path.Error());
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    lpFileName = path.Get();
     if (!lpFileName || !*lpFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;

@@ -35,6 +35,9 @@ constexpr HRESULT kStatusTooLarge = static_cast<HRESULT>(0x800700DF);
 constexpr HRESULT kStatusUnknownProtocol = static_cast<HRESULT>(0x800C000D);
 // put_URL naming a file that does not exist (INET_E_RESOURCE_NOT_FOUND).
 constexpr HRESULT kStatusResourceNotFound = static_cast<HRESULT>(0x800C0005);
+// put_URL with a path that no file name can hold
+// (HRESULT_FROM_WIN32(ERROR_INVALID_NAME)).
+constexpr HRESULT kStatusInvalidName = static_cast<HRESULT>(0x8007007B);
 // put_URL naming a file that exists but cannot be read.
 constexpr HRESULT kStatusReadFault = STG_E_READFAULT;
 
