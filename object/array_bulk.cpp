@@ -147,6 +147,18 @@ HRESULT CountOf(CQivXml& object, BSTR path, LONG& count)
     return static_cast<IQivXml2&>(object).GetCount(path, &count);
 }
 
+// The array element of a run of items, once the run is known to lie within
+// the array's count; a run past it answers pastTheCount.
+HRESULT FindRunArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, HRESULT pastTheCount,
+                     qiv::ComPtr<IXMLElement>& array)
+{
+    LONG itemCount = 0;
+    HRESULT status = CountOf(object, path, itemCount);
+    if (FAILED(status)) return status;
+    if (static_cast<std::int64_t>(firstItem) + count > itemCount) return pastTheCount;
+    return FindArrayElement(object, path, array);
+}
+
 // Writes list entries 0 to count-1 into the items firstItem onwards. With
 // an attribute name, each item written also loses that attribute.
 HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list,
@@ -154,13 +166,8 @@ HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const s
 {
     if (count < 0 || list.size() < static_cast<size_t>(count)) return E_INVALIDARG;
 
-    LONG itemCount = 0;
-    HRESULT status = CountOf(object, path, itemCount);
-    if (FAILED(status)) return status;
-    if (static_cast<std::int64_t>(firstItem) + count > itemCount) return E_FAIL;
-
     qiv::ComPtr<IXMLElement> array;
-    status = FindArrayElement(object, path, array);
+    HRESULT status = FindRunArray(object, path, firstItem, count, E_FAIL, array);
     if (FAILED(status)) return status;
 
     // firstItem + i stays below firstItem + count <= itemCount: no overflow.
@@ -195,12 +202,8 @@ public:
         m_texts.clear();
         m_passesRan = false;
         if (!path || count < 0) return E_INVALIDARG;
-        LONG itemCount = 0;
-        HRESULT status = CountOf(object, path, itemCount);
-        if (FAILED(status)) return status;
-        if (static_cast<std::int64_t>(firstItem) + count > itemCount) return E_INVALIDARG;
         qiv::ComPtr<IXMLElement> array;
-        status = FindArrayElement(object, path, array);
+        HRESULT status = FindRunArray(object, path, firstItem, count, E_INVALIDARG, array);
         if (FAILED(status)) return status;
 
         m_passesRan = true;
