@@ -2,6 +2,7 @@
 // its element under the root, and the item elements that follow it.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "object/item_index.h"
@@ -101,19 +102,20 @@ void InsertEach(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG 
     }
 }
 
-// The same layout as InsertEach, for an array element that holds many
-// children behind the first new item's position (shifted are children
-// from first to the last): inserting each item there would shift them all
-// once per item, the time growing with their number times the count. The
-// items are appended instead, each with its pass's status, and then the
-// children from first on are taken off the end, the new items first, and
-// put back items first. Taking off and putting back the last child is quick
-// for the component, and once the items are in, the child list has its
-// final size, so putting back needs no memory. Should the component refuse
-// one of these moves, what was taken off goes back as it was, or as far as
-// it can: no child is dropped, and the failure is answered.
-void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, LONG shifted,
-                          qiv::PassStatus& loop)
+// The same layout as InsertEach, for an array element of length children
+// whose last `shifted` ones stand behind the first new item's position:
+// inserting each item there would shift them all once per item, the time
+// growing with their number times the count. The items are appended
+// instead, each with its pass's status, and then the new items and the
+// shifted children are taken off the end, the items first, and put back
+// items first. Taking off and putting back the last child is quick for the
+// component, and once the items are in, the child list has its final size,
+// so putting back needs no memory. Should that go wrong (memory for the
+// list of what is taken off, a request the component refuses), the items
+// stay behind the shifted children, or what was taken off goes back as it
+// was, as far as it can: no child is dropped, and the failure is answered.
+void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG length, LONG oldCount, LONG count,
+                          LONG shifted, qiv::PassStatus& loop)
 {
     LONG added = 0;
     for (LONG n = oldCount; n < count; ++n) {
@@ -126,16 +128,26 @@ void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG oldCo
     }
     if (added == 0) return;
 
-    // Off the end: the items in reverse, then the shifted children in reverse.
+    // Off the end: the items in reverse, then the shifted children in
+    // reverse; only when the items stand where they were appended.
     qiv::ComPtr<IXMLElementCollection> children;
     HRESULT status = array->get_children(children.Put());
-    LONG length = 0;
-    if (SUCCEEDED(status) && children) status = children->get_length(&length);
+    LONG grown = 0;
+    if (SUCCEEDED(status) && children) status = children->get_length(&grown);
+    if (FAILED(status) || !children || grown != length + added) {
+        (void)loop.Record(FAILED(status) ? status : E_FAIL);
+        return;
+    }
     std::vector<qiv::ComPtr<IXMLElement>> taken;
-    taken.reserve(static_cast<size_t>(added) + static_cast<size_t>(shifted));
-    for (LONG i = 0; SUCCEEDED(status) && children && i < added + shifted; ++i) {
+    try {
+        taken.reserve(static_cast<size_t>(added) + static_cast<size_t>(shifted));
+    } catch (const std::bad_alloc&) {
+        (void)loop.Record(E_OUTOFMEMORY);
+        return;
+    }
+    for (LONG i = 0; SUCCEEDED(status) && i < added + shifted; ++i) {
         qiv::ComPtr<IDispatch> last;
-        status = children->item(qiv::LongVariant(length - 1 - i), g_emptyVariant, last.Put());
+        status = children->item(qiv::LongVariant(grown - 1 - i), g_emptyVariant, last.Put());
         qiv::ComPtr<IXMLElement> child;
         if (SUCCEEDED(status)) status = qiv::QueryTo(last.Get(), child);
         if (SUCCEEDED(status)) status = array->removeChild(child.Get());
@@ -161,7 +173,7 @@ void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count,
     // item goes where the fewer of the two says.
     const LONG shifted = length - std::min(oldCount, length);
     if (length < 0 || shifted <= kFewShiftedChildren) return InsertEach(document, array, oldCount, count, loop);
-    AppendThenMoveBehind(document, array, oldCount, count, shifted, loop);
+    AppendThenMoveBehind(document, array, length, oldCount, count, shifted, loop);
 }
 
 }  // namespace
