@@ -7,7 +7,9 @@
 #include "host/script_syntax.h"
 #include "host/status_names.h"
 #include "host/value_format.h"
+#include "platform/bstr.h"
 #include "platform/com_ptr.h"
+#include "platform/working_string.h"
 
 namespace qivhost {
 namespace {
@@ -71,10 +73,21 @@ int Fail(const char* command, HRESULT status, const std::string& what, const std
     return kExitFailure;
 }
 
+// Whether FILE is missing, asked under the very name that LoadFromFile will
+// read: the object names files in the ANSI code page. A name beyond the code
+// page is not known to be missing; LoadFromFile refuses it.
+bool KnownMissing(const std::string& file)
+{
+    std::string name;
+    qiv::Bstr wide = qiv::Bstr::Attach(TextArgument(file).bstrVal);
+    if (wide.IsNull() || !qiv::ToWorkingStringExactly(wide.Get(), name)) return false;
+    return GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 // Loads FILE into the object; prints the failure.
 bool LoadFile(IDispatch* object, const char* command, const std::string& file, bool missingIsNew)
 {
-    if (missingIsNew && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (missingIsNew && KnownMissing(file)) return true;
     std::vector<VARIANT> args{TextArgument(file)};
     HRESULT status = InvokeByName(object, "LoadFromFile", args, nullptr);
     VariantClear(&args[0]);

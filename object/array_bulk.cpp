@@ -2,6 +2,7 @@
 // existing array's items. The setters format the caller's whole run first
 // and only then touch the document; the getters read the items' texts and
 // convert them into a new array that the caller owns.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "object/pass_status.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
+#include "platform/number_conversion.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
@@ -145,6 +147,18 @@ HRESULT CountOf(CQivXml& object, BSTR path, LONG& count)
     return static_cast<IQivXml2&>(object).GetCount(path, &count);
 }
 
+// The array element of a run of items, once the run is known to lie within
+// the array's count; a run past it answers pastTheCount.
+HRESULT FindRunArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, HRESULT pastTheCount,
+                     qiv::ComPtr<IXMLElement>& array)
+{
+    LONG itemCount = 0;
+    HRESULT status = CountOf(object, path, itemCount);
+    if (FAILED(status)) return status;
+    if (static_cast<std::int64_t>(firstItem) + count > itemCount) return pastTheCount;
+    return FindArrayElement(object, path, array);
+}
+
 // Writes list entries 0 to count-1 into the items firstItem onwards. With
 // an attribute name, each item written also loses that attribute.
 HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list,
@@ -152,13 +166,8 @@ HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const s
 {
     if (count < 0 || list.size() < static_cast<size_t>(count)) return E_INVALIDARG;
 
-    LONG itemCount = 0;
-    HRESULT status = CountOf(object, path, itemCount);
-    if (FAILED(status)) return status;
-    if (static_cast<std::int64_t>(firstItem) + count > itemCount) return E_FAIL;
-
     qiv::ComPtr<IXMLElement> array;
-    status = FindArrayElement(object, path, array);
+    HRESULT status = FindRunArray(object, path, firstItem, count, E_FAIL, array);
     if (FAILED(status)) return status;
 
     // firstItem + i stays below firstItem + count <= itemCount: no overflow.
@@ -168,7 +177,7 @@ HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const s
         qiv::ComPtr<IXMLElement> item;
         HRESULT pass = items.Find(firstItem + i, item);
         if (FAILED(pass) || !item) {
-            loop.Record(pass);
+            if (!loop.Record(pass)) break;
             continue;
         }
         pass = object.WriteElementText(item.Get(), list[static_cast<size_t>(i)]);
@@ -176,10 +185,77 @@ HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const s
             HRESULT removed = item->removeAttribute(attributeToRemove);
             if (FAILED(removed)) pass = removed;
         }
-        loop.Record(pass);
+        if (!loop.Record(pass)) break;
     }
     return loop.Result();
 }
+
+// The texts of a run of items as ReadValueRange reads them, kept for the
+// items that exist only: a run that a loaded document's COUNT makes two
+// billion long costs what its items cost, not what its length would.
+class RunTexts {
+public:
+    // ReadValueRange's checks, lookups, passes and answer. May throw
+    // std::bad_alloc.
+    HRESULT Read(CQivXml& object, BSTR path, LONG firstItem, LONG count)
+    {
+        m_texts.clear();
+        m_passesRan = false;
+        if (!path || count < 0) return E_INVALIDARG;
+        qiv::ComPtr<IXMLElement> array;
+        HRESULT status = FindRunArray(object, path, firstItem, count, E_INVALIDARG, array);
+        if (FAILED(status)) return status;
+
+        m_passesRan = true;
+        qiv::PassStatus loop(status);
+        if (count == 0) return loop.Result();
+        qiv::ItemIndex items;
+        items.Build(array.Get(), firstItem, count);
+        // The passes in run order: those over missing items between two
+        // that exist all answer the index's miss status, once is enough.
+        LONG next = 0;
+        std::vector<LONG> numbers = items.NumbersDescending();
+        for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
+            const LONG position = *number - firstItem;
+            if (position > next && !loop.Record(items.MissStatus())) return loop.Result();
+            std::string text;
+            const HRESULT pass = object.ReadElementText(items.Find(*number)->element.Get(), text);
+            if (SUCCEEDED(pass)) m_texts.emplace_back(position, std::move(text));
+            if (!loop.Record(pass)) return loop.Result();
+            next = position + 1;
+        }
+        if (next < count) (void)loop.Record(items.MissStatus());
+        return loop.Result();
+    }
+
+    // Whether the passes ran, after the checks; a read that failed in them
+    // still holds the texts it could read.
+    bool PassesRan() const noexcept { return m_passesRan; }
+
+    // The texts by run position, in ascending order: run positions that
+    // are not here read as the empty text.
+    const std::vector<std::pair<LONG, std::string>>& Texts() const noexcept { return m_texts; }
+
+    // Walks the run from position 0 up, giving each position's text.
+    class Cursor {
+    public:
+        explicit Cursor(const RunTexts& run) noexcept : m_texts(run.m_texts) {}
+        const std::string& TextAt(LONG position) noexcept
+        {
+            if (m_next < m_texts.size() && m_texts[m_next].first == position) return m_texts[m_next++].second;
+            return m_empty;
+        }
+
+    private:
+        const std::vector<std::pair<LONG, std::string>>& m_texts;
+        size_t m_next = 0;
+        const std::string m_empty;
+    };
+
+private:
+    std::vector<std::pair<LONG, std::string>> m_texts;
+    bool m_passesRan = false;
+};
 
 // Owns a new SAFEARRAY until it is handed to the caller; closes its data
 // first when it was opened.
@@ -222,27 +298,55 @@ private:
     bool m_accessed = false;
 };
 
-// The five kinds: the array element type and how a getter turns an item's
-// text into an element.
+// The five kinds: the array element type and how a getter turns a run's
+// texts into the array it hands out.
 struct StringKind {
     static constexpr VARTYPE kElementType = VT_BSTR;
-    static HRESULT Store(void* data, LONG index, const std::string& text)
+    // Every position has a string, also a missing item's empty one: the
+    // answer itself is as long as the run.
+    static HRESULT Make(const RunTexts& run, LONG count, VARIANT& values)
     {
-        static_cast<BSTR*>(data)[index] = qiv::ToBstr(text).Detach();
+        NewArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
+        void* data = nullptr;
+        HRESULT status = array.Access(count, &data);
+        if (FAILED(status)) return status;
+        RunTexts::Cursor texts(run);
+        for (LONG i = 0; i < count; ++i) static_cast<BSTR*>(data)[i] = qiv::ToBstr(texts.TextAt(i)).Detach();
+        status = array.Unaccess();
+        if (FAILED(status)) return status;
+        values.vt = VT_ARRAY | kElementType;
+        values.parray = array.Detach();
         return S_OK;
     }
 };
 
+// Numbers are converted before the array is made, so that a run longer
+// than its items ends at the first missing one (its empty text is no
+// number) having made nothing as long as the run.
 template <VARTYPE ElementType, class Element, Element VARIANT::*Field>
 struct NumberKind {
     static constexpr VARTYPE kElementType = ElementType;
-    static HRESULT Store(void* data, LONG index, const std::string& text)
+    static HRESULT Make(const RunTexts& run, LONG count, VARIANT& values)
     {
-        qiv::Variant value = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
-        HRESULT status = VariantChangeType(value.Get(), value.Get(), 0, ElementType);
+        std::vector<Element> converted;
+        converted.reserve(std::min(static_cast<size_t>(count), run.Texts().size()));
+        RunTexts::Cursor texts(run);
+        for (LONG i = 0; i < count; ++i) {
+            qiv::Variant value = qiv::Variant::FromBstr(qiv::ToBstr(texts.TextAt(i)).Detach());
+            HRESULT status = qiv::ChangeTextToNumber(*value, ElementType);
+            if (FAILED(status)) return status;
+            converted.push_back((*value).*Field);
+        }
+        NewArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
+        void* data = nullptr;
+        HRESULT status = array.Access(count, &data);
         if (FAILED(status)) return status;
-        static_cast<Element*>(data)[index] = (*value).*Field;
-        return status;
+        std::copy(converted.begin(), converted.end(), static_cast<Element*>(data));
+        status = array.Unaccess();
+        if (FAILED(status)) return status;
+        values.vt = VT_ARRAY | kElementType;
+        values.parray = array.Detach();
+        return S_OK;
     }
 };
 
@@ -277,24 +381,10 @@ HRESULT GetArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, VARIANT
     if (FAILED(status)) return status;
     if (count < 0) return E_INVALIDARG;
     return qiv::CallNoThrow([&]() -> HRESULT {
-        std::vector<std::string> list;
-        HRESULT read = object.ReadValueRange(path, firstItem, count, list);
+        RunTexts run;
+        HRESULT read = run.Read(object, path, firstItem, count);
         if (FAILED(read)) return read;
-
-        NewArray array(SafeArrayCreateVector(Kind::kElementType, 0, static_cast<ULONG>(count)));
-        void* data = nullptr;
-        HRESULT made = array.Access(count, &data);
-        if (FAILED(made)) return made;
-        for (LONG i = 0; i < count; ++i) {
-            HRESULT stored = Kind::Store(data, i, list[static_cast<size_t>(i)]);
-            if (FAILED(stored)) return stored;
-        }
-        HRESULT closed = array.Unaccess();
-        if (FAILED(closed)) return closed;
-
-        values->vt = VT_ARRAY | Kind::kElementType;
-        values->parray = array.Detach();
-        return S_OK;
+        return Kind::Make(run, count, *values);
     });
 }
 
@@ -347,34 +437,12 @@ HRESULT CQivXml::ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vect
 {
     return qiv::CallNoThrow([&]() -> HRESULT {
         list.clear();
-        if (!path) return E_INVALIDARG;
-        if (count < 0) return E_INVALIDARG;
-
-        LONG itemCount = 0;
-        HRESULT status = CountOf(*this, path, itemCount);
-        if (FAILED(status)) return status;
-        if (static_cast<std::int64_t>(firstItem) + count > itemCount) return E_INVALIDARG;
-
-        qiv::ComPtr<IXMLElement> array;
-        status = FindArrayElement(*this, path, array);
-        if (FAILED(status)) return status;
-
+        RunTexts run;
+        const HRESULT status = run.Read(*this, path, firstItem, count);
+        if (!run.PassesRan()) return status;
         list.assign(static_cast<size_t>(count), std::string());
-        ItemLookup items(array.Get(), firstItem, count);
-        qiv::PassStatus loop(status);
-        for (LONG i = 0; i < count; ++i) {
-            qiv::ComPtr<IXMLElement> item;
-            HRESULT pass = items.Find(firstItem + i, item);
-            if (FAILED(pass) || !item) {
-                loop.Record(pass);
-                continue;
-            }
-            std::string text;
-            pass = ReadElementText(item.Get(), text);
-            if (SUCCEEDED(pass)) list[static_cast<size_t>(i)] = std::move(text);
-            loop.Record(pass);
-        }
-        return loop.Result();
+        for (const auto& text : run.Texts()) list[static_cast<size_t>(text.first)] = text.second;
+        return status;
     });
 }
 

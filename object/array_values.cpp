@@ -2,6 +2,8 @@
 // its element under the root, and the item elements that follow it.
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "object/item_index.h"
 #include "object/item_name.h"
@@ -17,16 +19,21 @@ namespace {
 constexpr char kCountAttribute[] = "COUNT";
 constexpr LONG kElementNode = 0;
 constexpr LONG kReserved = -1;
+constexpr LONG kAppend = -1;
+// Children behind the first new item's position that inserting each item
+// may shift, where that costs less than moving them once.
+constexpr LONG kFewShiftedChildren = 32;
 
-void RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
+// The first failure of a sequence of requests, or the last success.
+HRESULT Combine(HRESULT sofar, HRESULT next) noexcept { return FAILED(sofar) ? sofar : next; }
+
+// False when the loop must stop (see PassStatus).
+bool RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
 {
     qiv::ComPtr<IXMLElement> item;
     HRESULT pass = object.FindChildElement(array, qiv::ItemName(number), item.Put(), false);
-    if (FAILED(pass) || !item) {
-        loop.Record(pass);
-        return;
-    }
-    loop.Record(array->removeChild(item.Get()));
+    if (FAILED(pass) || !item) return loop.Record(pass);
+    return loop.Record(array->removeChild(item.Get()));
 }
 
 
@@ -43,11 +50,130 @@ void Shrink(CQivXml& object, IXMLElement* array, LONG oldCount, LONG count, qiv:
     qiv::ItemIndex items;
     items.Build(array, count, static_cast<std::int64_t>(oldCount) - count);
     if (!items.Complete()) {
-        for (LONG n = oldCount - 1; n >= count; --n) RemoveItem(object, array, n, loop);
+        for (LONG n = oldCount - 1; n >= count; --n) {
+            if (!RemoveItem(object, array, n, loop)) return;
+        }
         return;
     }
-    for (LONG n : items.NumbersDescending()) loop.Record(array->removeChild(items.Find(n)->element.Get()));
-    if (!items.Find(count)) RemoveItem(object, array, count, loop);
+    for (LONG n : items.NumbersDescending()) {
+        if (!loop.Record(array->removeChild(items.Find(n)->element.Get()))) return;
+    }
+    if (!items.Find(count)) (void)RemoveItem(object, array, count, loop);
+}
+
+// A new item made and named; none when a pass fails, whose status is then
+// recorded. False when the loop must stop.
+bool MakeItem(IXMLDocument* document, LONG number, qiv::ComPtr<IXMLElement>& item, qiv::PassStatus& loop)
+{
+    VARIANT nodeType = qiv::LongVariant(kElementNode);
+    HRESULT pass = document->createElement(nodeType, g_emptyVariant, item.Put());
+    if (FAILED(pass) || !item) {
+        item.Reset();
+        return loop.Record(pass);
+    }
+    qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(number));
+    pass = item->put_tagName(itemName.Get());
+    if (FAILED(pass)) {
+        // Only memory can make this fail; a nameless item is not added.
+        item.Reset();
+        return loop.Record(pass);
+    }
+    return true;
+}
+
+// The number of children, or -1 when it cannot be had.
+LONG ChildCount(IXMLElement* element)
+{
+    qiv::ComPtr<IXMLElementCollection> children;
+    if (FAILED(element->get_children(children.Put()))) return -1;
+    LONG length = 0;
+    if (children && FAILED(children->get_length(&length))) return -1;
+    return length;
+}
+
+// The items oldCount to count-1, each inserted at its own child position,
+// which shifts the children behind it.
+void InsertEach(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+{
+    for (LONG n = oldCount; n < count; ++n) {
+        qiv::ComPtr<IXMLElement> item;
+        if (!MakeItem(document, n, item, loop)) return;
+        if (item && !loop.Record(array->addChild(item.Get(), n, kReserved))) return;
+    }
+}
+
+// The same layout as InsertEach, for an array element of length children
+// whose last `shifted` ones stand behind the first new item's position:
+// inserting each item there would shift them all once per item, the time
+// growing with their number times the count. The items are appended
+// instead, each with its pass's status, and then the new items and the
+// shifted children are taken off the end, the items first, and put back
+// items first. Taking off and putting back the last child is quick for the
+// component, and once the items are in, the child list has its final size,
+// so putting back needs no memory. Should that go wrong (memory for the
+// list of what is taken off, a request the component refuses), the items
+// stay behind the shifted children, or what was taken off goes back as it
+// was, as far as it can: no child is dropped, and the failure is answered.
+void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG length, LONG oldCount, LONG count,
+                          LONG shifted, qiv::PassStatus& loop)
+{
+    LONG added = 0;
+    for (LONG n = oldCount; n < count; ++n) {
+        qiv::ComPtr<IXMLElement> item;
+        if (!MakeItem(document, n, item, loop)) break;
+        if (!item) continue;
+        const HRESULT pass = array->addChild(item.Get(), kAppend, kReserved);
+        if (SUCCEEDED(pass)) ++added;
+        if (!loop.Record(pass)) break;
+    }
+    if (added == 0) return;
+
+    // Off the end: the items in reverse, then the shifted children in
+    // reverse; only when the items stand where they were appended.
+    qiv::ComPtr<IXMLElementCollection> children;
+    HRESULT status = array->get_children(children.Put());
+    LONG grown = 0;
+    if (SUCCEEDED(status) && children) status = children->get_length(&grown);
+    if (FAILED(status) || !children || grown != length + added) {
+        (void)loop.Record(FAILED(status) ? status : E_FAIL);
+        return;
+    }
+    std::vector<qiv::ComPtr<IXMLElement>> taken;
+    try {
+        taken.reserve(static_cast<size_t>(added) + static_cast<size_t>(shifted));
+    } catch (const std::bad_alloc&) {
+        (void)loop.Record(E_OUTOFMEMORY);
+        return;
+    }
+    for (LONG i = 0; SUCCEEDED(status) && i < added + shifted; ++i) {
+        qiv::ComPtr<IDispatch> last;
+        status = children->item(qiv::LongVariant(grown - 1 - i), g_emptyVariant, last.Put());
+        qiv::ComPtr<IXMLElement> child;
+        if (SUCCEEDED(status)) status = qiv::QueryTo(last.Get(), child);
+        if (SUCCEEDED(status)) status = array->removeChild(child.Get());
+        if (SUCCEEDED(status)) taken.push_back(std::move(child));
+    }
+    const bool allTaken = SUCCEEDED(status) && taken.size() == static_cast<size_t>(added + shifted);
+    // Back on: the items, then the shifted children, each in its order; or,
+    // when not all could be taken, everything in the order it had.
+    const size_t items = allTaken ? static_cast<size_t>(added) : 0;
+    for (size_t i = items; i-- > 0;) status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReserved));
+    for (size_t i = taken.size(); i-- > items;) {
+        status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReserved));
+    }
+    if (FAILED(status)) (void)loop.Record(status);
+}
+
+// Appends the items oldCount to count-1 (0 <= oldCount < count), each made
+// new and placed at its own child position.
+void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+{
+    const LONG length = ChildCount(array);
+    // An item numbered beyond the children is appended, so the first new
+    // item goes where the fewer of the two says.
+    const LONG shifted = length - std::min(oldCount, length);
+    if (length < 0 || shifted <= kFewShiftedChildren) return InsertEach(document, array, oldCount, count, loop);
+    AppendThenMoveBehind(document, array, length, oldCount, count, shifted, loop);
 }
 
 }  // namespace
@@ -112,23 +238,7 @@ HRESULT CQivXml::SetCount(BSTR path, LONG count)
         if (oldCount < count) {
             // A negative old count (possible in a loaded document) grows
             // from item 0: items below 0 have no position to go to.
-            for (LONG n = std::max<LONG>(oldCount, 0); n < count; ++n) {
-                qiv::ComPtr<IXMLElement> item;
-                VARIANT nodeType = qiv::LongVariant(kElementNode);
-                HRESULT pass = m_document->createElement(nodeType, g_emptyVariant, item.Put());
-                if (FAILED(pass) || !item) {
-                    loop.Record(pass);
-                    continue;
-                }
-                qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(n));
-                pass = item->put_tagName(itemName.Get());
-                if (FAILED(pass)) {
-                    // Only memory can make this fail; a nameless item is not added.
-                    loop.Record(pass);
-                    continue;
-                }
-                loop.Record(array->addChild(item.Get(), n, kReserved));
-            }
+            Grow(m_document.Get(), array.Get(), std::max<LONG>(oldCount, 0), count, loop);
         } else if (oldCount > count) {
             Shrink(*this, array.Get(), oldCount, count, loop);
         }

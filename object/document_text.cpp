@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "object/atomic_file_save.h"
+#include "object/load_text.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
 #include "platform/working_string.h"
@@ -22,46 +23,6 @@ constexpr char kFileUrlScheme[] = "file://";
 HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
 {
     return CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
-}
-
-// A memory stream holding the caller's text as the working string. ASCII
-// text, which documents mostly are, is narrowed straight into the block the
-// stream then owns; other text goes through the code page and is written.
-// Throws std::bad_alloc.
-HRESULT MakeTextStream(BSTR xml, qiv::ComPtr<IStream>& stream)
-{
-    const UINT length = SysStringLen(xml);
-    if (length > 0) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length);
-        if (!block) return E_OUTOFMEMORY;
-        size_t ascii = 0;
-        if (char* bytes = static_cast<char*>(GlobalLock(block))) {
-            ascii = qiv::NarrowAsciiPrefix(xml, length, bytes);
-            GlobalUnlock(block);
-        }
-        // The working string ends at the first NUL.
-        if (ascii > 0 && (ascii == length || xml[ascii] == 0)) {
-            HRESULT hr = CreateStreamOnHGlobal(block, TRUE, stream.Put());
-            if (FAILED(hr)) {
-                GlobalFree(block);
-                return hr;
-            }
-            // A block may be larger than asked for; the stream holds the text.
-            ULARGE_INTEGER size{};
-            size.QuadPart = ascii;
-            return stream->SetSize(size);
-        }
-        GlobalFree(block);
-    }
-    HRESULT hr = MakeMemoryStream(stream);
-    if (FAILED(hr)) return hr;
-    std::string text = qiv::ToWorkingString(xml);
-    // The byte count written is not examined: a memory stream writes all
-    // or fails.
-    hr = stream->Write(text.data(), static_cast<ULONG>(text.size()), nullptr);
-    if (FAILED(hr)) return hr;
-    LARGE_INTEGER start{};
-    return stream->Seek(start, STREAM_SEEK_SET, nullptr);
 }
 
 constexpr OLECHAR kRootName[] = {'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', 0};
@@ -166,7 +127,7 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadXml(BSTR xml)
         if (FAILED(hr)) return hr;
 
         qiv::ComPtr<IStream> stream;
-        hr = MakeTextStream(xml, stream);
+        hr = qiv::MakeLoadStream(xml, stream);
         if (FAILED(hr)) return hr;
         return persist->Load(stream.Get());
     });
@@ -228,13 +189,20 @@ HRESULT STDMETHODCALLTYPE CQivXml::Reset()
     });
 }
 
+// A file name is the working string that names exactly the file the caller
+// named: a name the code page cannot hold would become another name (two
+// names collapsing into one "doc?.xml"), so the call is refused instead.
+// The load and the save then name the same file, as the platform's file
+// functions read the same working string.
 HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
 {
     return qiv::CallNoThrow([&]() -> HRESULT {
         if (!m_document) return E_FAIL;
+        std::string name;
+        if (!qiv::ToWorkingStringExactly(fileName, name)) return E_INVALIDARG;
         // The name follows the scheme as it stands: nothing is escaped and
         // back-slashes stay, as the component's URL loading expects.
-        qiv::Bstr url = qiv::ToBstr(kFileUrlScheme + qiv::ToWorkingString(fileName));
+        qiv::Bstr url = qiv::ToBstr(kFileUrlScheme + name);
         return m_document->put_URL(url.Get());
     });
 }
@@ -243,6 +211,11 @@ HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
 // failures); the previous file under the name is then untouched.
 HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
 {
+    std::string name;
+    const HRESULT named = qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
+        return qiv::ToWorkingStringExactly(fileName, name) ? S_OK : E_INVALIDARG;
+    });
+    if (FAILED(named)) return named;
     return qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
         qiv::Bstr text;
         IQivXml2* self = this;
@@ -250,7 +223,6 @@ HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
         if (FAILED(hr)) return hr;
 
         std::string contents = qiv::ToWorkingString(text.Get());
-        std::string name = qiv::ToWorkingString(fileName);
         text.Reset();
         return qiv::ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
     });

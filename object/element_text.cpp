@@ -1,5 +1,8 @@
 // A value lives in its element's single text child. Only that shape is read
-// or written; an element with several children is refused untouched.
+// or written; an element with several children, or with a comment or a
+// processing instruction as its only child, is refused untouched.
+#include "object/element_text.h"
+
 #include "object/module_state.h"
 #include "object/qiv_xml.h"
 #include "platform/variant.h"
@@ -7,19 +10,20 @@
 
 namespace {
 
+constexpr LONG kElementNode = 0;
 constexpr LONG kTextNode = 1;
 constexpr LONG kFirstChild = 0;
 constexpr LONG kReserved = -1;
 
-// The element's only child, or a failure when it has another number of
-// children. A null collection is left for the caller, who treats it as "no
-// children".
+// The element's only child; none, with S_FALSE, when it has another number
+// of children. A null collection is left for the caller, who treats it as
+// "no children".
 HRESULT OnlyChild(IXMLElementCollection* children, qiv::ComPtr<IXMLElement>& child)
 {
     LONG length = 0;
     HRESULT status = children->get_length(&length);
     if (FAILED(status)) return status;
-    if (length != 1) return E_FAIL;
+    if (length != 1) return S_FALSE;
 
     qiv::ComPtr<IDispatch> item;
     status = children->item(qiv::LongVariant(kFirstChild), g_emptyVariant, item.Put());
@@ -28,6 +32,37 @@ HRESULT OnlyChild(IXMLElementCollection* children, qiv::ComPtr<IXMLElement>& chi
 }
 
 }  // namespace
+
+namespace qiv {
+
+HRESULT FindTextTarget(IXMLElement* element, ComPtr<IXMLElement>& child, TextTarget& target)
+{
+    child.Reset();
+    target = TextTarget::NoChild;
+    if (!element) return E_INVALIDARG;
+    ComPtr<IXMLElementCollection> children;
+    HRESULT status = element->get_children(children.Put());
+    if (FAILED(status) || !children) return status;
+
+    status = OnlyChild(children.Get(), child);
+    if (FAILED(status)) return status;
+    if (!child) {
+        target = TextTarget::OtherChildCount;
+        return S_OK;
+    }
+    LONG type = kTextNode;
+    status = child->get_type(&type);
+    if (FAILED(status)) return status;
+    if (type != kTextNode && type != kElementNode) {
+        child.Reset();
+        target = TextTarget::LoneMarkup;
+        return S_OK;
+    }
+    target = TextTarget::OnlyChild;
+    return S_OK;
+}
+
+}  // namespace qiv
 
 HRESULT CQivXml::ReadElementText(IXMLElement* element, std::string& text)
 {
@@ -41,6 +76,7 @@ HRESULT CQivXml::ReadElementText(IXMLElement* element, std::string& text)
     qiv::ComPtr<IXMLElement> child;
     status = OnlyChild(children.Get(), child);
     if (FAILED(status)) return status;
+    if (!child) return E_FAIL;
 
     LONG type = 0;
     status = child->get_type(&type);
@@ -58,26 +94,21 @@ HRESULT CQivXml::WriteElementText(IXMLElement* element, const std::string& text)
     if (!element) return E_INVALIDARG;
     const qiv::Bstr value = qiv::ToBstr(text);
 
-    qiv::ComPtr<IXMLElementCollection> children;
-    HRESULT status = element->get_children(children.Put());
-    if (FAILED(status)) return status;
-
-    if (!children) {
-        if (!m_document) return E_FAIL;
-        qiv::ComPtr<IXMLElement> textNode;
-        status = m_document->createElement(qiv::LongVariant(kTextNode), g_emptyVariant, textNode.Put());
-        if (FAILED(status)) return status;
-        // A success without a node would report a text that was never written.
-        if (!textNode) return E_FAIL;
-        // Set while the node is still outside the tree.
-        status = textNode->put_text(value.Get());
-        if (FAILED(status)) return status;
-        return element->addChild(textNode.Get(), kFirstChild, kReserved);
-    }
-
     qiv::ComPtr<IXMLElement> child;
-    status = OnlyChild(children.Get(), child);
+    qiv::TextTarget target = qiv::TextTarget::NoChild;
+    HRESULT status = qiv::FindTextTarget(element, child, target);
     if (FAILED(status)) return status;
-    // Whatever kind of node the single child is, the text goes on it.
-    return child->put_text(value.Get());
+    if (target == qiv::TextTarget::OtherChildCount || target == qiv::TextTarget::LoneMarkup) return E_FAIL;
+    if (target == qiv::TextTarget::OnlyChild) return child->put_text(value.Get());
+
+    if (!m_document) return E_FAIL;
+    qiv::ComPtr<IXMLElement> textNode;
+    status = m_document->createElement(qiv::LongVariant(kTextNode), g_emptyVariant, textNode.Put());
+    if (FAILED(status)) return status;
+    // A success without a node would report a text that was never written.
+    if (!textNode) return E_FAIL;
+    // Set while the node is still outside the tree.
+    status = textNode->put_text(value.Get());
+    if (FAILED(status)) return status;
+    return element->addChild(textNode.Get(), kFirstChild, kReserved);
 }

@@ -134,9 +134,15 @@ HRESULT CQivXml::ResolvePath(const std::string& path, IXMLElement** element, boo
     HRESULT status = S_OK;
     size_t rest = 0;
     std::string segment;
+    // The first "." and the first "[" of the remaining text, each searched
+    // again only once the walk has passed it: searching the whole rest at
+    // every step made the walk's time grow with the square of the path's
+    // length (a path of ten million dots took minutes).
+    size_t dot = path.find('.');
+    size_t open = path.find('[');
     for (;;) {
-        const size_t dot = path.find('.', rest);
-        const size_t open = path.find('[', rest);
+        if (dot != std::string::npos && dot < rest) dot = path.find('.', rest);
+        if (open != std::string::npos && open < rest) open = path.find('[', rest);
         if (dot == std::string::npos && open == std::string::npos) break;
 
         const size_t stepEnd = dot < open ? dot : open;

@@ -9,8 +9,10 @@
 #include <system_error>
 
 #include "encoding/base64.h"
+#include "object/element_text.h"
 #include "object/qiv_xml.h"
 #include "platform/error_boundary.h"
+#include "platform/number_conversion.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
@@ -139,7 +141,7 @@ HRESULT GetNumber(CQivXml& object, BSTR path, T* value)
         if (FAILED(status)) return status;
 
         qiv::Variant number = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
-        status = VariantChangeType(number.Get(), number.Get(), 0, NumberType<T>::kVariantType);
+        status = qiv::ChangeTextToNumber(*number, NumberType<T>::kVariantType);
         if (FAILED(status)) return status;
         *value = NumberType<T>::From(*number);
         return status;
@@ -168,8 +170,15 @@ HRESULT CQivXml::SetString(BSTR path, BSTR value)
         if (length < 0) return E_FAIL;
         encoded.resize(static_cast<size_t>(length));
 
-        // Marked first: a text write that fails leaves the marker over the
-        // old text.
+        // A lone comment or processing instruction is refused before the
+        // element is marked, so that it stays as it was. Otherwise marked
+        // first: a text write that fails leaves the marker over the old
+        // text, never encoded text without its marker.
+        qiv::ComPtr<IXMLElement> child;
+        qiv::TextTarget target = qiv::TextTarget::NoChild;
+        status = qiv::FindTextTarget(element.Get(), child, target);
+        if (FAILED(status)) return status;
+        if (target == qiv::TextTarget::LoneMarkup) return E_FAIL;
         qiv::Variant marker = qiv::Variant::FromBstr(qiv::ToBstr(kEncodedMarkerValue).Detach());
         status = element->setAttribute(m_encodedAttrName.Get(), *marker);
         if (FAILED(status)) return status;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,6 +111,30 @@ std::string ToWorkingString(BSTR text)
     int written = WideCharToMultiByte(CP_ACP, 0, text, length, &result[0], needed, nullptr, nullptr);
     if (written != needed) throw std::bad_alloc();
     return result;
+}
+
+bool ToWorkingStringExactly(BSTR text, std::string& narrow)
+{
+    narrow.clear();
+    const UINT total = text ? SysStringLen(text) : 0;
+    if (total == 0) return true;
+    if (total > static_cast<UINT>(INT_MAX)) return false;
+    narrow.assign(total, '\0');
+    if (NarrowAsciiPrefix(text, total, &narrow[0]) == total) return true;
+    for (UINT i = 0; i < total; ++i) {
+        if (text[i] == 0) return false;
+    }
+    const int length = static_cast<int>(total);
+    const int needed = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return false;
+    narrow.assign(static_cast<size_t>(needed), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, text, length, &narrow[0], needed, nullptr, nullptr) != needed) return false;
+    // What a character became shows only on the way back: the default
+    // character, or a look-alike the code page put in its place.
+    std::u16string back(static_cast<size_t>(length), u'\0');
+    auto* backText = reinterpret_cast<OLECHAR*>(&back[0]);
+    if (MultiByteToWideChar(CP_ACP, 0, narrow.data(), needed, backText, length) != length) return false;
+    return std::char_traits<OLECHAR>::compare(backText, text, total) == 0;
 }
 
 Bstr ToBstr(std::string_view text)

@@ -14,6 +14,13 @@ namespace qiv {
 // Throws std::bad_alloc when memory runs out.
 std::string ToWorkingString(BSTR text);
 
+// The whole text (a null BSTR is empty) as a working string that converts
+// back to exactly the same characters; false when there is none: a NUL in
+// the text, or a character that the code page cannot hold or holds only as
+// a look-alike. For names, which must not turn into other names. Throws
+// std::bad_alloc when memory runs out.
+bool ToWorkingStringExactly(BSTR text, std::string& narrow);
+
 // Throws std::bad_alloc when memory runs out; never returns a null string.
 Bstr ToBstr(std::string_view text);
 

@@ -78,6 +78,20 @@ class Table:
         self.rows.append((work, show_bytes(ours), "%s %s" % (peer_label, show_bytes(peer)), "%.2f" % ratio,
                           goal_text, met, note))
 
+    def growth(self, work, small_label, small_name, large_name, size_factor, times, note=""):
+        """A row whose ratio is the time at the larger size over the time at
+        the smaller one, size_factor times smaller: about size_factor when the
+        work grows linearly, its square when quadratically."""
+        if small_name not in times or large_name not in times:
+            self.missing.append(work)
+            return
+        small, large = times[small_name], times[large_name]
+        ratio = large / small
+        goal = 1.5 * size_factor
+        met = "yes" if ratio <= goal else "**no**"
+        self.rows.append((work, show_time(large), "%s %s" % (small_label, show_time(small)), "%.2f" % ratio,
+                          "≤ %.2g" % goal, met, note))
+
     def render(self):
         out = ["| work | ours | peer in the same run | ratio | goal | met | note |",
                "|---|---|---|---|---|---|---|"]
@@ -127,6 +141,11 @@ def build(times, memory):
             table.speed("%s, %d items" % (operation, items), "array/%s/ours/items:%d" % (operation, items),
                         "ptree", "array/%s/ptree/items:%d" % (operation, items), 1.0 if items == 1000 else None,
                         times)
+    table.growth("SetLong on a path of 400,000 dots", "100,000 dots", "growth/SetLong/dotted-path/dots:100000",
+                 "growth/SetLong/dotted-path/dots:400000", 4, times, "linear: 4, quadratic: 16")
+    table.growth("SetCount of 80,000 items beside 80,000 children", "20,000 of each",
+                 "growth/SetCount/beside-children/children:20000", "growth/SetCount/beside-children/children:80000", 4,
+                 times, "linear: 4, quadratic: 16")
     table.speed("base64 encode, 1 MB", "base64/encode/ours", "memcpy", "base64/copy/memcpy", 0.1, times)
     table.speed("base64 decode, 1 MB", "base64/decode/ours", "memcpy", "base64/copy/memcpy", 0.1, times)
     if "ours" in memory and "pugixml" in memory:

@@ -25,7 +25,7 @@ cd "$dir"
 # that no family runs on a heap that another one has left behind. The helper
 # object finds its type library beside the executables.
 suites=()
-for family in scalar document array base64; do
+for family in scalar document array base64 growth; do
   if ! ./bench_qivxml --benchmark_list_tests --benchmark_filter="^$family/" | grep -qE "$filter"; then continue; fi
   ./bench_qivxml --benchmark_filter="^$family/.*($filter)" --benchmark_repetitions="$repetitions" \
                  --benchmark_min_time=0.2 --benchmark_out="$results/$family.json" --benchmark_out_format=json

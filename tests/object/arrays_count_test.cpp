@@ -105,6 +105,73 @@ TEST_F(ArrayCountTest, GrowingPastMissingItemsAppendsTheNewOnes)
     EXPECT_EQ(Root("<L COUNT=\"4\"><X></X><VALUE2></VALUE2><VALUE3></VALUE3></L>"), Body());
 }
 
+// Many children behind the first new item's position are moved aside once
+// rather than shifted for every item; the layout must be what inserting
+// each item at its own child position gives, made here by hand on a twin.
+struct BesideManyCase {
+    const char* name;
+    std::string content;  // the root's content
+    const char* array;    // the array's name, "" for the root
+    LONG oldCount;
+    LONG count;
+};
+
+std::ostream& operator<<(std::ostream& os, const BesideManyCase& c) { return os << c.name; }
+
+std::string Repeated(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+class GrowBesideManyTest : public ArrayCountTest, public ::testing::WithParamInterface<BesideManyCase> {};
+
+TEST_P(GrowBesideManyTest, PlacesEachItemAtItsOwnPosition)
+{
+    const BesideManyCase& c = GetParam();
+    Load(c.content);
+    ComPtr<IQivXml2> twin = MakeQivXml();
+    ASSERT_TRUE(twin);
+    ASSERT_EQ(S_OK, twin->LoadXml(MakeBstr("<DOCUMENT>" + c.content + "</DOCUMENT>").Get()));
+    ComPtr<IXMLElement> array;
+    ASSERT_EQ(S_OK, static_cast<CQivXml*>(twin.Get())->FindChildElement(nullptr, c.array, array.Put(), false));
+    ASSERT_TRUE(array);
+    Variant count = Variant::FromBstr(MakeBstr(std::to_string(c.count)).Detach());
+    ASSERT_EQ(S_OK, array->setAttribute(MakeBstr("COUNT").Get(), *count));
+    ComPtr<IXMLDocument> document;
+    ComPtr<IUnknown> component;
+    ASSERT_EQ(S_OK, twin->GetDocument(component.Put()));
+    ASSERT_EQ(S_OK, component.As(document));
+    for (LONG n = c.oldCount; n < c.count; ++n) {
+        ComPtr<IXMLElement> item;
+        ASSERT_EQ(S_OK, document->createElement(LongVariant(0), g_emptyVariant, item.Put()));
+        ASSERT_EQ(S_OK, item->put_tagName(MakeBstr("VALUE" + std::to_string(n)).Get()));
+        ASSERT_EQ(S_OK, array->addChild(item.Get(), n, -1));
+    }
+
+    EXPECT_EQ(S_OK, SetCount(c.array, c.count));
+    EXPECT_EQ(CompactBody(XmlOf(twin.Get())), Body());
+    // Every child is still there, once.
+    Bstr saved;
+    ASSERT_EQ(S_OK, Object()->GetXml(saved.Put()));
+    ASSERT_EQ(S_OK, Object()->LoadXml(saved.Get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, GrowBesideManyTest,
+    ::testing::Values(
+        BesideManyCase{"new_items_ahead_of_all", "<L>" + Repeated("<X/>", 40) + "</L>", "L", 0, 5},
+        BesideManyCase{"after_the_items_there_are",
+                       "<L COUNT=\"2\"><VALUE0>a</VALUE0><VALUE1>b</VALUE1>" + Repeated("<X>i</X>", 40) +
+                           "<VALUE2>stray</VALUE2></L>",
+                       "L", 2, 4},
+        BesideManyCase{"old_count_beyond_the_items_there_are",
+                       "<L COUNT=\"3\"><VALUE0/>" + Repeated("<X/>", 40) + "</L>", "L", 3, 6},
+        BesideManyCase{"mixed_content", "<L>t<!--c-->" + Repeated("<X/><?p d?>", 20) + "u</L>", "L", 0, 3},
+        BesideManyCase{"the_root_as_the_array", Repeated("<X><Y/></X>", 40), "", 0, 40}),
+    [](const ::testing::TestParamInfo<BesideManyCase>& param) { return std::string(param.param.name); });
+
 struct GetCountFailure {
     const char* name;
     const char* content;

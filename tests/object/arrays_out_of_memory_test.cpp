@@ -114,3 +114,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace qiv::test
+
+namespace qiv::test {
+namespace {
+
+// Exhausted memory ends a loop over items at once: a count of two billion
+// must not make two billion failing passes.
+class HugeRuns : public ArrayDocumentTest {};
+
+TEST_F(HugeRuns, SetCountStopsAtTheFirstExhaustedMemory)
+{
+    // Passes made after the first failure: the failing pass's own requests.
+    constexpr LONG kSlack = 10;
+    for (LONG count : {LONG{1000000}, LONG{0x7FFFFFFF}}) {
+        // Each pass makes a few allocations: memory runs out at each of them.
+        for (LONG allowed = 200; allowed < 205; ++allowed) {
+            Load("");
+            const Bstr name = MakeBstr("P");
+            StandinArmFault(STANDIN_FAULT_ALLOCATION, allowed, TRUE);
+            const HRESULT status = Object()->SetCount(name.Get(), count);
+            const LONG calls = StandinFaultPointCalls(STANDIN_FAULT_ALLOCATION);
+            StandinDisarmAllFaults();
+            EXPECT_EQ(E_OUTOFMEMORY, status) << count << " " << allowed;
+            EXPECT_LT(calls, allowed + kSlack) << count << " " << allowed;
+
+            // The items made so far stay; the array is usable.
+            ASSERT_EQ(S_OK, Object()->SetCount(name.Get(), 2));
+            ASSERT_EQ(S_OK, Object()->SetLong(MakeBstr("P[1]").Get(), 5));
+        }
+    }
+}
+
+// A count that a loaded document claims, far beyond its items: the getter
+// reads the items that exist and answers the first missing one's failed
+// conversion, without making anything as long as the run first.
+TEST_F(HugeRuns, BulkGetterSizesNothingByTheRunBeforeItsItemsExist)
+{
+    Load("<P COUNT=\"2000000000\"><VALUE0>1.5</VALUE0><VALUE1>2.5</VALUE1></P>");
+    const Bstr name = MakeBstr("P");
+    // Armed so far out that nothing fails: it counts the platform's allocations.
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 0x7FFFFFFF, FALSE);
+    Variant doubles;
+    const HRESULT doubleStatus = Object()->GetDoubleArray(name.Get(), 0, 2000000000, doubles.Get());
+    Variant longs;
+    const HRESULT longStatus = Object()->GetLongArray(name.Get(), 1, 1999999999, longs.Get());
+    const LONG calls = StandinFaultPointCalls(STANDIN_FAULT_ALLOCATION);
+    StandinDisarmAllFaults();
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, doubleStatus);
+    EXPECT_EQ(VT_EMPTY, doubles.Type());
+    EXPECT_EQ(DISP_E_TYPEMISMATCH, longStatus) << "2.5 is no integer";
+    EXPECT_LT(calls, 100);
+
+    Variant run;
+    ASSERT_EQ(S_OK, Object()->GetDoubleArray(name.Get(), 0, 2, run.Get()));
+    EXPECT_EQ((std::vector<DOUBLE>{1.5, 2.5}), ElementsOf<DOUBLE>(*run, VT_R8));
+}
+
+}  // namespace
+}  // namespace qiv::test

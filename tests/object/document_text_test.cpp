@@ -3,7 +3,8 @@
 
 #include <standin/diagnostics.h>
 
-#include "core_object_fixture.h"
+#include "paths_tree_outline.h"
+#include "platform/variant.h"
 #include "support/temp_folder.h"
 
 namespace qiv::test {
@@ -137,6 +138,89 @@ TEST(LoadXml, TextEndsAtItsFirstNulAndOtherCharactersPassThroughTheCodePage)
     EXPECT_NE(XmlOf(object.Get()).find("<A>caf\xE9</A>"), std::string::npos);
     ASSERT_EQ(object->LoadXml(MakeBstr(u"\u00E9<DOCUMENT/>").Get()), static_cast<HRESULT>(0xC00CE501))
         << "the text before the root is not well-formed";
+}
+
+// A string is characters already: whatever encoding its declaration names,
+// LoadXml takes them as they are. Characters that the ANSI code page cannot
+// hold become its default character, as every working string has them.
+struct DeclaredEncodingCase {
+    const char* name;
+    std::u16string declaration;
+    std::u16string value;
+    std::u16string readBack;
+};
+
+std::ostream& operator<<(std::ostream& os, const DeclaredEncodingCase& c) { return os << c.name; }
+
+class DeclaredEncodingTest : public ::testing::TestWithParam<DeclaredEncodingCase> {};
+
+TEST_P(DeclaredEncodingTest, LoadXmlTakesTheCharactersAsTheyAre)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    const DeclaredEncodingCase& c = GetParam();
+    const std::u16string xml = c.declaration + u"<DOCUMENT><A>" + c.value + u"</A><B a=\"" + c.value + u"\"/></DOCUMENT>";
+    ASSERT_EQ(object->LoadXml(MakeBstr(xml).Get()), S_OK);
+    Bstr value;
+    ASSERT_TRUE(SUCCEEDED(object->GetString(MakeBstr("A").Get(), value.Put())));
+    EXPECT_EQ(std::u16string(value.Get(), value.Length()), c.readBack);
+
+    ComPtr<IXMLElement> b;
+    ASSERT_EQ(Inner(object.Get())->ResolvePath("B", b.Put(), false), S_OK);
+    Variant attribute;
+    ASSERT_EQ(b->getAttribute(MakeBstr("a").Get(), attribute.Put()), S_OK);
+    ASSERT_EQ(attribute.Type(), VT_BSTR);
+    EXPECT_EQ(std::u16string(attribute->bstrVal, SysStringLen(attribute->bstrVal)), c.readBack);
+
+    // And the saved text loads back to the same values.
+    Bstr saved;
+    ASSERT_EQ(object->GetXml(saved.Put()), S_OK);
+    ASSERT_EQ(object->LoadXml(saved.Get()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(object->GetString(MakeBstr("A").Get(), value.Put())));
+    EXPECT_EQ(std::u16string(value.Get(), value.Length()), c.readBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, DeclaredEncodingTest,
+    ::testing::Values(
+        DeclaredEncodingCase{"utf16_ascii", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", u"plain", u"plain"},
+        DeclaredEncodingCase{"utf16_accent", u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n", u"caf\u00E9",
+                             u"caf\u00E9"},
+        DeclaredEncodingCase{"utf8_accent_and_euro", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                             u"caf\u00E9 \u20AC", u"caf\u00E9 \u20AC"},
+        DeclaredEncodingCase{"us_ascii_accent", u"<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", u"\u00E9",
+                             u"\u00E9"},
+        DeclaredEncodingCase{"latin1_euro", u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", u"\u20AC",
+                             u"\u20AC"},
+        DeclaredEncodingCase{"windows1252_euro", u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", u"\u20AC",
+                             u"\u20AC"},
+        DeclaredEncodingCase{"unknown_name", u"<?xml version=\"1.0\" encoding=\"x-nothing\"?>", u"\u00E9",
+                             u"\u00E9"},
+        DeclaredEncodingCase{"blanks_quotes_standalone",
+                             u"<?xml version = '1.0'\tencoding = 'UTF-16' standalone = \"yes\" ?>", u"\u00E9",
+                             u"\u00E9"},
+        DeclaredEncodingCase{"no_encoding_name", u"<?xml version=\"1.0\"?>", u"\u00C3\u00A9", u"\u00C3\u00A9"},
+        DeclaredEncodingCase{"no_declaration", u"", u"\u00C3\u00A9 \u20AC", u"\u00C3\u00A9 \u20AC"},
+        DeclaredEncodingCase{"beyond_the_code_page", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>",
+                             u"\u4E00\u00E9", u"?\u00E9"}),
+    [](const ::testing::TestParamInfo<DeclaredEncodingCase>& param) { return std::string(param.param.name); });
+
+TEST(LoadXml, DeclarationsThatAreNoDeclarationsAnswerAsBefore)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    const HRESULT malformed = static_cast<HRESULT>(0xC00CE501);
+    // Not at the very start, or not closed: not well-formed, whatever is named.
+    EXPECT_EQ(object->LoadXml(MakeBstr(u" <?xml version=\"1.0\" encoding=\"UTF-16\"?><DOCUMENT/>").Get()), malformed);
+    EXPECT_EQ(object->LoadXml(MakeBstr(u"<?xml version=\"1.0\" encoding=\"UTF-16\"<DOCUMENT/>").Get()), malformed);
+    EXPECT_EQ(object->LoadXml(MakeBstr(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><D\u4E00/>").Get()), malformed)
+        << "a name beyond the code page";
+    // A processing instruction whose target only starts like a declaration.
+    ASSERT_EQ(object->LoadXml(MakeBstr(u"<?xmlfoo encoding=\"UTF-16\"?><DOCUMENT><A>\u00E9</A></DOCUMENT>").Get()),
+              S_OK);
+    Bstr value;
+    ASSERT_TRUE(SUCCEEDED(object->GetString(MakeBstr("A").Get(), value.Put())));
+    EXPECT_EQ(std::u16string(value.Get(), value.Length()), u"\u00E9");
 }
 
 // Every allocation that GetXml makes, failed in turn, for text that is

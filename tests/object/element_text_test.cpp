@@ -3,6 +3,7 @@
 #include <string>
 
 #include "paths_tree_outline.h"
+#include "platform/variant.h"
 
 namespace qiv::test {
 namespace {
@@ -105,6 +106,56 @@ TEST_F(ElementTextTest, WriteToAnElementWithOneElementChildGoesToTheChild)
     const HRESULT direct = Resolve(twin.Get(), "A.B")->put_text(MakeBstr(std::string("w")).Get());
     EXPECT_EQ(status, direct);
     EXPECT_EQ(OutlineOf(m_object.Get()), OutlineOf(twin.Get()));
+}
+
+// A value element holding only a comment or a processing instruction, as a
+// hand-edited document has it, reads as empty text; writing a value into the
+// markup would lose it there, so every setter refuses the element as it
+// refuses one with several children, and nothing changes.
+TEST_F(ElementTextTest, LoneCommentOrInstructionIsReadAsEmptyAndNeverWritten)
+{
+    using Call = HRESULT (*)(IQivXml2*, BSTR);
+    const struct {
+        const char* name;
+        Call call;
+    } setters[] = {
+        {"SetLong", [](IQivXml2* o, BSTR p) { return o->SetLong(p, 8080); }},
+        {"SetShort", [](IQivXml2* o, BSTR p) { return o->SetShort(p, 1); }},
+        {"SetFloat", [](IQivXml2* o, BSTR p) { return o->SetFloat(p, 1.5f); }},
+        {"SetDouble", [](IQivXml2* o, BSTR p) { return o->SetDouble(p, 1.5); }},
+        {"SetString plain", [](IQivXml2* o, BSTR p) { return o->SetString(p, MakeBstr(std::string("x")).Get()); }},
+        {"SetString encoded",
+         [](IQivXml2* o, BSTR p) { return o->SetString(p, MakeBstr(std::string("a\tb")).Get()); }},
+    };
+    for (const char* content : {"<!-- set me -->", "<?todo fill in?>"}) {
+        LoadDocument(std::string("<DOCUMENT><Port>") + content + "</Port><L COUNT=\"1\"><VALUE0>" + content +
+                     "</VALUE0></L></DOCUMENT>");
+        const std::string before = XmlOf(m_object.Get());
+        ComPtr<IXMLElement> port = Resolve(m_object.Get(), "Port");
+        std::string text = "stale";
+        EXPECT_TRUE(SUCCEEDED(Object()->ReadElementText(port.Get(), text))) << content;
+        EXPECT_EQ(text, "") << content;
+        EXPECT_EQ(Object()->WriteElementText(port.Get(), "8080"), E_FAIL) << content;
+
+        for (const auto& setter : setters) {
+            for (const char* path : {"Port", "L[0]"}) {
+                EXPECT_EQ(setter.call(m_object.Get(), MakeBstr(std::string(path)).Get()), E_FAIL)
+                    << setter.name << " " << path << " " << content;
+            }
+        }
+        Variant values;
+        values->vt = VT_ARRAY | VT_I4;
+        values->parray = SafeArrayCreateVector(VT_I4, 0, 1);
+        EXPECT_EQ(m_object->SetLongArray(MakeBstr(std::string("L")).Get(), 0, 0, 1, *values), E_FAIL) << content;
+        EXPECT_EQ(XmlOf(m_object.Get()), before) << content;
+
+        Bstr value;
+        EXPECT_TRUE(SUCCEEDED(m_object->GetString(MakeBstr(std::string("Port")).Get(), value.Put()))) << content;
+        EXPECT_EQ(ToWorkingString(value.Get()), "") << content;
+        LONG number = 5;
+        EXPECT_EQ(m_object->GetLong(MakeBstr(std::string("Port")).Get(), &number), DISP_E_TYPEMISMATCH) << content;
+        EXPECT_EQ(number, 5);
+    }
 }
 
 TEST_F(ElementTextTest, TextNodeWithoutTextReadsEmpty)

@@ -80,9 +80,11 @@ const HostileCase kMalformed[] = {
     {"undefined_entity", [](T t) { return LoadText(t.object, "<DOCUMENT>&nope;</DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
     {"markup_in_attribute", [](T t) { return LoadText(t.object, "<DOCUMENT a=\"<\"/>"); }, kAnyFailure, Document::Unchanged},
     {"control_character", [](T t) { return LoadText(t.object, "<DOCUMENT>\x01</DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
-    {"bad_utf8", [](T t) { return LoadText(t.object, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT>\xc3\x28</DOCUMENT>"); },
+    // Bytes in a file are read as their declaration says; a string handed
+    // to LoadXml is characters already, whatever it declares.
+    {"bad_utf8", [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT>\xc3\x28</DOCUMENT>"); },
      kAnyFailure, Document::Unchanged},
-    {"unknown_encoding", [](T t) { return LoadText(t.object, "<?xml version=\"1.0\" encoding=\"x-nothing\"?><DOCUMENT/>"); },
+    {"unknown_encoding", [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"x-nothing\"?><DOCUMENT/>"); },
      kAnyFailure, Document::Unchanged},
     {"text_after_root", [](T t) { return LoadText(t.object, "<DOCUMENT/>trailing"); }, kAnyFailure, Document::Unchanged},
     {"malformed_file", [](T t) { return LoadFile(t.object, "<DOCUMENT><A></DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
@@ -130,6 +132,29 @@ const HostileCase kSize[] = {
      },
      S_OK, Document::MayChange},
     {"other_root", [](T t) { return LoadAndUse(t.object, "<ROOT><A>1</A></ROOT>", "A"); }, S_OK, Document::MayChange},
+    // Ten million empty steps: a walk that searched the rest of the path at
+    // every step took minutes.
+    {"long_dotted_path",
+     [](T t) {
+         Bstr path = MakeBstr("a" + std::string(10000000, '.') + "b");
+         LONG value = 0;
+         HRESULT status = t.object->SetLong(path.Get(), 5);
+         if (status == S_OK) status = t.object->GetLong(MakeBstr(std::string("a.b")).Get(), &value);
+         return status == S_OK && value == 5 ? S_OK : E_UNEXPECTED;
+     },
+     S_OK, Document::MayChange},
+    // An array grown by half a million items beside half a million other
+    // children: inserting each item ahead of them all took half a minute.
+    {"array_grown_beside_many_children",
+     [](T t) {
+         HRESULT status = LoadText(t.object, "<DOCUMENT><P>" + Repeat("<X/>", 500000) + "<Last>1</Last></P></DOCUMENT>");
+         if (status == S_OK) status = t.object->SetCount(MakeBstr(std::string("P")).Get(), 500000);
+         LONG value = 0;
+         if (status == S_OK) status = t.object->SetLong(MakeBstr(std::string("P[499999]")).Get(), 7);
+         if (status == S_OK) status = t.object->GetLong(MakeBstr(std::string("P.Last")).Get(), &value);
+         return status == S_OK && value == 1 ? S_OK : E_UNEXPECTED;
+     },
+     S_OK, Document::MayChange},
 };
 
 class HostileMalformedDocuments : public ::testing::TestWithParam<HostileCase> {};

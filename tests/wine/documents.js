@@ -4,7 +4,7 @@
 // The checks come from common/checks.js, which tools/wine-tests.sh appends.
 function endsWith(text, tail) { return text.length >= tail.length && text.substr(text.length - tail.length) == tail; }
 
-var E_NOTIMPL = 0x80004001 | 0, E_UNEXPECTED = 0x8000FFFF | 0;
+var E_NOTIMPL = 0x80004001 | 0, E_UNEXPECTED = 0x8000FFFF | 0, E_INVALIDARG = 0x80070057 | 0;
 var folder = WScript.Arguments(0);
 var files = new ActiveXObject("Scripting.FileSystemObject");
 var kTail = "</DOCUMENT>  ";
@@ -61,6 +61,24 @@ section("text", function () {
     check(xml.indexOf("</OTHER>") >= 0 && !endsWith(xml, "  "), "another root: " + show(xml));
     equal(o.GetLong("A"), 1, "values below another root");
 
+    // A string is characters already: the encoding its declaration names
+    // changes nothing.
+    var declared = [
+        ['<?xml version="1.0" encoding="UTF-16"?>', "plain"],
+        ['<?xml version="1.0" encoding="UTF-16"?>', "caf\u00e9"],
+        ['<?xml version="1.0" encoding="UTF-8"?>', "caf\u00e9 \u20ac"],
+        ['<?xml version="1.0" encoding="US-ASCII"?>', "\u00e9"],
+        ['<?xml version="1.0" encoding="ISO-8859-1"?>', "\u20ac"],
+        ['<?xml version="1.0"?>', "\u00c3\u00a9"],
+        ["", "\u00c3\u00a9"]
+    ];
+    for (var i = 0; i < declared.length; ++i) {
+        o.LoadXml(declared[i][0] + "<DOCUMENT><A>" + declared[i][1] + "</A></DOCUMENT>");
+        equal(o.GetString("A"), declared[i][1], "LoadXml under " + show(declared[i][0]));
+    }
+    o.LoadXml('<?xml version="1.0" encoding="UTF-16"?><DOCUMENT><A>\u4e00</A></DOCUMENT>');
+    equal(o.GetString("A"), "?", "a character the ANSI code page cannot hold");
+
     check(raised(function () { o.LoadXml(""); }) != 0, "LoadXml of the empty text fails");
     check(raised(function () { o.LoadXml("<DOCUMENT><A></DOCUMENT>"); }) != 0, "LoadXml of broken text fails");
     // The template text itself, blanks around "=" in the declaration.
@@ -92,6 +110,20 @@ section("files", function () {
     writeFile(folder + "\\written.xml", '<?xml version="1.0"?><DOCUMENT><Z>7</Z></DOCUMENT>');
     o.LoadFromFile(folder + "\\written.xml");
     equal(o.GetLong("Z"), 7, "LoadFromFile of a file written by another program");
+
+    // A name beyond ASCII is one file for the save, the load and other
+    // programs; a name the ANSI code page cannot hold is refused, and no
+    // file is made under what it would collapse into.
+    o.SetLong("Z", 8);
+    o.SaveToFile(folder + "\\caf\u00e9.xml");
+    check(files.FileExists(folder + "\\caf\u00e9.xml"), "SaveToFile under a name beyond ASCII");
+    o.Reset();
+    o.LoadFromFile(folder + "\\caf\u00e9.xml");
+    equal(o.GetLong("Z"), 8, "LoadFromFile under the same name");
+    raises(function () { o.SaveToFile(folder + "\\doc\u4e00.xml"); }, E_INVALIDARG, "SaveToFile of a name beyond the code page");
+    raises(function () { o.LoadFromFile(folder + "\\doc\u4e00.xml"); }, E_INVALIDARG, "LoadFromFile of a name beyond the code page");
+    check(!files.FileExists(folder + "\\doc?.xml") && !files.FileExists(folder + "\\doc\u4e00.xml"), "no file made");
+    o.LoadFromFile(folder + "\\written.xml");
 
     raises(function () { o.SaveToFile(""); }, E_UNEXPECTED, "SaveToFile of the empty name");
     raises(function () { o.SaveToFile(folder + "\\no-such-folder\\a.xml"); }, E_UNEXPECTED,

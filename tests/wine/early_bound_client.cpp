@@ -365,6 +365,44 @@ void TestArrayOutParameters()
     CHECK_HR(object->GetLongArray(points.Get(), 0, 1, nullptr), E_INVALIDARG);
 }
 
+// The platform's own conversion reads no infinity or NaN; the bulk getters
+// read the texts that the setters and the platform's C runtimes wrote.
+void TestNonFiniteItems()
+{
+    ComPtr<IQivXml2> object = NewObject();
+    if (!object) return;
+    CHECK_HR(object->LoadXml(B(L"<DOCUMENT><R COUNT=\"4\"><VALUE0>-inf</VALUE0><VALUE1>1.#INF00</VALUE1>"
+                               L"<VALUE2>-1.#IND00</VALUE2><VALUE3>2.5</VALUE3></R></DOCUMENT>")
+                                 .Get()),
+             S_OK);
+    Bstr name = B(L"R");
+    Variant doubles;
+    CHECK_HR(object->GetDoubleArray(name.Get(), 0, 4, doubles.Put()), S_OK);
+    if (doubles.Type() == (VT_ARRAY | VT_R8)) {
+        DOUBLE* data = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(doubles->parray, reinterpret_cast<void**>(&data)))) {
+            CHECK(data[0] < 0 && data[0] * 0 != 0);
+            CHECK(data[1] > 0 && data[1] * 0 != 0);
+            CHECK(data[2] != data[2]);
+            CHECK(data[3] == 2.5);
+            SafeArrayUnaccessData(doubles->parray);
+        }
+    }
+    Variant floats;
+    CHECK_HR(object->GetFloatArray(name.Get(), 0, 4, floats.Put()), S_OK);
+    if (floats.Type() == (VT_ARRAY | VT_R4)) {
+        FLOAT* data = nullptr;
+        if (SUCCEEDED(SafeArrayAccessData(floats->parray, reinterpret_cast<void**>(&data)))) {
+            CHECK(data[1] > 0 && data[1] * 0 != 0);
+            CHECK(data[2] != data[2]);
+            SafeArrayUnaccessData(floats->parray);
+        }
+    }
+    Variant longs;
+    CHECK_HR(object->GetLongArray(name.Get(), 0, 4, longs.Put()), DISP_E_TYPEMISMATCH);
+    CHECK(longs.Type() == VT_EMPTY);
+}
+
 void TestDocumentAndElements(const std::wstring& workFolder)
 {
     ComPtr<IQivXml2> object = NewObject();
@@ -454,6 +492,7 @@ int wmain(int argc, wchar_t** argv)
     TestStringStatuses();
     TestNumericOutParameters();
     TestArrayOutParameters();
+    TestNonFiniteItems();
     TestDocumentAndElements(argv[1]);
     // Every object is gone again.
     CHECK_HR(CanUnloadNow(), S_OK);

@@ -105,3 +105,37 @@ section("numbers", function () {
     o.SetString("Spaced", " 42 ");
     equal(o.GetLong("Spaced"), 42, "blanks around a number");
 });
+
+section("infinities and NaN", function () {
+    var o = new ActiveXObject("Qiv.Xml");
+    o.SetDouble("D", Infinity);
+    equal(o.GetString("D"), "inf", "SetDouble of Infinity writes");
+    equal(o.GetDouble("D"), Infinity, "GetDouble reads inf back");
+    // Wine's dispatch refuses to narrow an infinity to a float argument
+    // (DISP_E_OVERFLOW), so SetFloat cannot be given one from a script.
+    o.SetDouble("F", -Infinity);
+    equal(o.GetFloat("F"), -Infinity, "GetFloat reads -inf back");
+    o.SetDouble("N", NaN);
+    check(isNaN(o.GetDouble("N")), "GetDouble reads nan back");
+    raises(function () { o.GetLong("D"); }, DISP_E_TYPEMISMATCH, "GetLong of inf");
+
+    // texts that C runtimes wrote for them, and the value each names
+    var cases = [
+        ["1.#INF00", Infinity], ["-1.#INF00", -Infinity], ["1.#INF", Infinity], ["-INF", -Infinity],
+        ["1.#QNAN0", NaN], ["-1.#IND00", NaN], ["-1.#IND", NaN], ["-nan", NaN], ["NaN", NaN]
+    ];
+    var xml = "<DOCUMENT>";
+    for (var i = 0; i < cases.length; ++i) xml += "<T" + i + ">" + cases[i][0] + "</T" + i + ">";
+    o.LoadXml(xml + "</DOCUMENT>");
+    for (var i = 0; i < cases.length; ++i) {
+        var expected = cases[i][1], path = "T" + i;
+        if (isNaN(expected)) {
+            check(isNaN(o.GetDouble(path)) && isNaN(o.GetFloat(path)), "GetDouble, GetFloat of " + cases[i][0]);
+        } else {
+            check(o.GetDouble(path) == expected && o.GetFloat(path) == expected, "GetDouble, GetFloat of " + cases[i][0]);
+        }
+        raises(function () { o.GetShort(path); }, DISP_E_TYPEMISMATCH, "GetShort of " + cases[i][0]);
+    }
+    o.SetString("Near", "1.#INF01");
+    raises(function () { o.GetDouble("Near"); }, DISP_E_TYPEMISMATCH, "a text that only looks like one");
+});

@@ -2,6 +2,7 @@
 #include "kernel/file_attributes.h"
 
 #include "kernel/file_errors.h"
+#include "kernel/file_names.h"
 
 #include <cerrno>
 
@@ -37,6 +38,13 @@ FILETIME FileTimeFrom(const timespec& time)
 
 extern "C" DWORD GetFileAttributesA(LPCSTR lpFileName)
 {
+    // The name as Linux keeps it; the rest of the call works on that.
+    const HostPath path(lpFileName);
+    if (!path.Valid()) {
+        SetLastError(path.Error());
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    lpFileName = path.Get();
     if (!lpFileName || !*lpFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_FILE_ATTRIBUTES;

@@ -1,6 +1,7 @@
 // Opening and creating files.
 #include "kernel/file_errors.h"
 #include "kernel/file_handle.h"
+#include "kernel/file_names.h"
 
 #include <standin/diagnostics.h>
 #include <standin/kernel_api.h>
@@ -111,6 +112,10 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
                               DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     if (StandinShouldFail(STANDIN_FAULT_FILE_CREATE)) return Fail(ERROR_ACCESS_DENIED);
+    // The name as Linux keeps it; the rest of the call works on that.
+    const HostPath path(lpFileName);
+    if (!path.Valid()) return Fail(path.Error());
+    lpFileName = path.Get();
     if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
     if (!*lpFileName) return Fail(ERROR_PATH_NOT_FOUND);
 

@@ -1,5 +1,9 @@
-// File names: full paths, the path of an open file, temporary file names.
-// Names use "/" only; back-slashes are ordinary characters here.
+// File names: full paths, the path of an open file, temporary file names,
+// and the conversion of names between the ANSI code page and the UTF-8 that
+// Linux keeps them in. Names use "/" only; back-slashes are ordinary
+// characters here.
+#include "kernel/file_names.h"
+
 #include "kernel/file_errors.h"
 #include "kernel/file_handle.h"
 
@@ -21,6 +25,35 @@
 using namespace standin::kernel;
 
 namespace {
+
+bool IsAscii(const char* text) noexcept
+{
+    for (; *text; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Text in one encoding through UTF-16 into another; false when the text is
+// not valid in the first or the second cannot hold it.
+bool Recode(const std::string& text, UINT from, UINT to, std::string& out)
+{
+    out.clear();
+    if (text.empty()) return true;
+    if (text.size() > static_cast<size_t>(INT_MAX)) return false;
+    const int length = static_cast<int>(text.size());
+    const int wideLength = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (wideLength <= 0) return false;
+    std::u16string wide(static_cast<size_t>(wideLength), u'\0');
+    auto* units = reinterpret_cast<WCHAR*>(&wide[0]);
+    if (MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.data(), length, units, wideLength) != wideLength)
+        return false;
+    const DWORD strict = to == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0;
+    const int outLength = WideCharToMultiByte(to, strict, units, wideLength, nullptr, 0, nullptr, nullptr);
+    if (outLength <= 0) return false;
+    out.assign(static_cast<size_t>(outLength), '\0');
+    return WideCharToMultiByte(to, strict, units, wideLength, &out[0], outLength, nullptr, nullptr) == outLength;
+}
 
 const size_t kTempPrefixLength = 3;
 const UINT kTempUniqueMask = 0xFFFF;  // the platform uses 16 bits of it
@@ -83,6 +116,44 @@ UINT NextTempUnique()
 
 }  // namespace
 
+namespace standin::kernel {
+
+HostPath::HostPath(const char* ansiName) noexcept
+{
+    if (!ansiName || IsAscii(ansiName)) {
+        m_path = ansiName;
+        return;
+    }
+    try {
+        if (!Recode(ansiName, CP_ACP, CP_UTF8, m_converted)) {
+            m_error = ERROR_INVALID_NAME;
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        m_error = ERROR_NOT_ENOUGH_MEMORY;
+        return;
+    }
+    m_path = m_converted.c_str();
+}
+
+bool AnsiNameOf(const std::string& path, std::string& name)
+{
+    if (IsAscii(path.c_str())) {
+        name = path;
+        return true;
+    }
+    // Exact only when the name converts back to the same path: a character
+    // the code page lacks became its default character.
+    std::string back;
+    if (!Recode(path, CP_UTF8, CP_ACP, name) || !Recode(name, CP_ACP, CP_UTF8, back) || back != path) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace standin::kernel
+
 extern "C" {
 
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart)
@@ -94,7 +165,9 @@ DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, L
         if (path[0] != '/') {
             char folder[PATH_MAX];
             if (!::getcwd(folder, sizeof folder)) return FailWith(FileErrorFromErrno(errno, nullptr));
-            path = std::string(folder) + "/" + path;
+            std::string ansiFolder;
+            if (!AnsiNameOf(folder, ansiFolder)) return 0;
+            path = ansiFolder + "/" + path;
         }
         std::string full = NormalizedAbsolute(path);
         DWORD result = CopyOut(full, lpBuffer, nBufferLength);
@@ -119,7 +192,9 @@ DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFileP
     // A file deleted while open has no path left.
     if (!::realpath(link, resolved)) return FailWith(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     try {
-        return CopyOut(resolved, lpszFilePath, cchFilePath);
+        std::string name;
+        if (!AnsiNameOf(resolved, name)) return 0;
+        return CopyOut(name, lpszFilePath, cchFilePath);
     } catch (const std::bad_alloc&) {
         return FailWith(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -145,12 +220,14 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
             UINT unique = NextTempUnique();
             std::string name = TempName(lpPathName, prefix, unique);
             if (name.size() + 1 > MAX_PATH) return FailWith(ERROR_INSUFFICIENT_BUFFER);
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const HostPath path(name.c_str());
+            if (!path.Valid()) return FailWith(path.Error());
+            int fd = ::open(path.Get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 ::close(fd);
                 return deliver(name, unique);
             }
-            if (errno != EEXIST && errno != EINTR) return FailWith(FileErrorFromErrno(errno, name.c_str()));
+            if (errno != EEXIST && errno != EINTR) return FailWith(FileErrorFromErrno(errno, path.Get()));
         }
         return FailWith(ERROR_FILE_EXISTS);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 // Deleting, moving and replacing files.
 #include "kernel/file_errors.h"
+#include "kernel/file_names.h"
 
 #include <standin/diagnostics.h>
 #include <standin/kernel_api.h>
@@ -95,6 +96,10 @@ extern "C" {
 
 BOOL DeleteFileA(LPCSTR lpFileName)
 {
+    // The name as Linux keeps it; the rest of the call works on that.
+    const HostPath path(lpFileName);
+    if (!path.Valid()) return Fail(path.Error());
+    lpFileName = path.Get();
     if (!lpFileName) return Fail(ERROR_INVALID_PARAMETER);
     struct stat info;
     if (::lstat(lpFileName, &info) != 0) return FailFromErrno(errno, lpFileName);
@@ -108,6 +113,13 @@ BOOL DeleteFileA(LPCSTR lpFileName)
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
     if (!lpExistingFileName || !lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
+    // The names as Linux keeps them; the rest of the call works on those.
+    const HostPath existing(lpExistingFileName);
+    const HostPath target(lpNewFileName);
+    if (!existing.Valid()) return Fail(existing.Error());
+    if (!target.Valid()) return Fail(target.Error());
+    lpExistingFileName = existing.Get();
+    lpNewFileName = target.Get();
     if (StandinShouldFail(STANDIN_FAULT_FILE_RENAME)) return Fail(ERROR_ACCESS_DENIED);
     struct stat info;
     if (::lstat(lpExistingFileName, &info) != 0) return FailFromErrno(errno, lpExistingFileName);
@@ -140,6 +152,16 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
                   DWORD dwReplaceFlags, LPVOID, LPVOID)
 {
     if (!lpReplacedFileName || !lpReplacementFileName) return Fail(ERROR_INVALID_PARAMETER);
+    // The names as Linux keeps them; the rest of the call works on those.
+    const HostPath replacedPath(lpReplacedFileName);
+    const HostPath replacementPath(lpReplacementFileName);
+    const HostPath backupPath(lpBackupFileName);
+    for (const HostPath* name : {&replacedPath, &replacementPath, &backupPath}) {
+        if (!name->Valid()) return Fail(name->Error());
+    }
+    lpReplacedFileName = replacedPath.Get();
+    lpReplacementFileName = replacementPath.Get();
+    lpBackupFileName = backupPath.Get();
     if (StandinShouldFail(STANDIN_FAULT_FILE_RENAME)) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     StandinReachStep(STANDIN_STEP_REPLACE_FILE_START, lpReplacementFileName);
     struct stat replaced;

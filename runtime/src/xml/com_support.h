@@ -3,6 +3,8 @@
 // that publish no type information.
 #pragma once
 
+#include <climits>
+
 #include <comkit/com_ptr.h>
 #include <comkit/document_interfaces.h>
 #include <comkit/early_return.h>
@@ -15,6 +17,7 @@
 
 #include "xml/compact_string.h"
 #include "xml/xml_platform.h"
+#include "xml/xml_statuses.h"
 
 namespace standin::xml {
 
@@ -50,6 +53,11 @@ HRESULT Guarded(Body&& body) noexcept
 // A copy of text as a new BSTR; E_OUTOFMEMORY when none could be made.
 inline HRESULT CopyToBstr(XmlStringView text, BSTR* out) noexcept
 {
+    // An automation string's length is a 32-bit count of bytes: a longer
+    // text is refused rather than cut to what the count's low bits say.
+    constexpr size_t kLongestBstr = (UINT_MAX - sizeof(DWORD) - sizeof(OLECHAR)) / sizeof(OLECHAR);
+    *out = nullptr;
+    if (text.size() > kLongestBstr) return kStatusTooLarge;
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }

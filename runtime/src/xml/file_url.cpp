@@ -11,7 +11,6 @@
 #include <unistd.h>
 #endif
 
-#include "xml/ansi_code_page.h"
 #include "xml/utf_conversion.h"
 #include "xml/xml_statuses.h"
 
@@ -45,26 +44,19 @@ std::FILE* OpenForReading(const XmlString& path)
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"rb");
 #else
-    // The stand-in's file functions take ANSI names byte for byte, so a file
-    // that the helper object wrote is found under its ANSI name; names from
-    // elsewhere on Linux are UTF-8.
-    std::string ansi;
-    const AnsiCodePage& codePage = AnsiCodePage::Process();
-    bool representable = true;
-    for (OLECHAR ch : path) {
-        int byte = codePage.ToByte(ch);
-        if (byte < 0) {
-            representable = false;
-            break;
+    // Linux keeps names as UTF-8, and the stand-in's file functions keep an
+    // ANSI name so too: a document saved under a name is found under it. A
+    // lone surrogate, which UTF-8 cannot spell, names no file.
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsHighSurrogate(path[i]) && i + 1 < path.size() && IsLowSurrogate(path[i + 1])) {
+            ++i;
+        } else if (IsHighSurrogate(path[i]) || IsLowSurrogate(path[i])) {
+            errno = EILSEQ;
+            return nullptr;
         }
-        ansi += static_cast<char>(byte);
     }
     std::string utf8;
     AppendUtf16AsUtf8(utf8, path.data(), path.size());
-    if (representable && ansi != utf8) {
-        if (std::FILE* file = OpenReadOnly(ansi.c_str())) return file;
-        if (errno != ENOENT) return nullptr;
-    }
     return OpenReadOnly(utf8.c_str());
 #endif
 }
@@ -76,6 +68,7 @@ HRESULT StatusOfErrno(int error)
     case ENOTDIR:
     case EISDIR: return kStatusResourceNotFound;
     case EACCES: return E_ACCESSDENIED;
+    case EILSEQ: return kStatusInvalidName;
     default: return kStatusReadFault;
     }
 }

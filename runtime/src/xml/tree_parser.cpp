@@ -20,8 +20,13 @@
 namespace standin::xml {
 namespace {
 
-// expat takes at most INT_MAX bytes a call.
-constexpr size_t kParseChunk = size_t(1) << 30;
+// The bytes handed to expat a call. expat copies each piece into its buffer
+// behind what it has not parsed yet, doubling the buffer's int size until
+// both fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
+// one came (a document just over 2 GiB was refused). Pieces this small keep
+// the buffer small; only a single piece of markup (a tag, a comment) of
+// about a gibibyte or more is then beyond expat.
+constexpr size_t kParseChunk = size_t(16) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
 
@@ -102,7 +107,12 @@ const char* ChooseEncoding(const char* data, size_t size)
     if (size >= 2 && (data[0] == 0 || data[1] == 0)) return nullptr;  // UTF-16 without a mark: expat detects it
     std::string declared = DeclaredEncoding(data, size);
     bool ascii = IsAsciiOnly(data, size);
-    if (declared.empty()) return ascii ? "UTF-8" : AnsiCodePage::Process().EncodingName().c_str();
+    // XML's default is UTF-8; but the documents the helper object saved
+    // before name no encoding and hold ANSI text, which is never UTF-8 once
+    // it has a byte above 0x7F.
+    if (declared.empty()) {
+        return ascii || IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Process().EncodingName().c_str();
+    }
     if (ascii && IsAsciiCompatible(declared)) return "UTF-8";
     return nullptr;
 }

@@ -26,7 +26,8 @@ struct ParsedTree {
 };
 
 // Encoding: a byte-order mark first, then the declaration's encoding, and
-// with neither the ANSI code page. On failure the status is also in
+// with neither UTF-8 when the bytes are well-formed UTF-8, otherwise the ANSI
+// code page. On failure the status is also in
 // failure.status, and tree is left empty.
 HRESULT ParseDocument(const char* data, size_t size, ParsedTree& tree, ParseFailure& failure);
 

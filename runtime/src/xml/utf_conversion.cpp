@@ -72,6 +72,54 @@ size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept
     return static_cast<size_t>(dst - out);
 }
 
+bool IsWellFormedUtf8(const char* bytes, size_t size) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* end = p + size;
+    while (p < end) {
+#if defined(__SSE2__)
+        // Runs of ASCII sixteen bytes at a time, as in DecodeUtf8.
+        while (end - p >= 16) {
+            const unsigned high =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+            if (high != 0) {
+                p += __builtin_ctz(high);
+                break;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && *p < 0x80) ++p;
+        if (p == end) break;
+        const unsigned char lead = *p;
+        // The range of the second byte rules out overlong forms, encoded
+        // surrogates and code points above U+10FFFF; later bytes are plain
+        // continuation bytes.
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high) return false;
+        for (size_t i = 2; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
 void AppendUtf8(XmlString& out, const char* utf8, size_t size)
 {
     size_t start = out.size();

@@ -13,6 +13,10 @@ namespace standin::xml {
 // for size units (never more are needed); answers the units written.
 size_t DecodeUtf8(const char* utf8, size_t size, OLECHAR* out) noexcept;
 
+// True when the bytes are well-formed UTF-8: no stray continuation byte, no
+// cut or overlong sequence, no encoded surrogate, nothing above U+10FFFF.
+bool IsWellFormedUtf8(const char* bytes, size_t size) noexcept;
+
 // Appends well-formed UTF-8 to UTF-16 text.
 void AppendUtf8(XmlString& out, const char* utf8, size_t size);
 

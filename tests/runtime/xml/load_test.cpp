@@ -21,7 +21,11 @@ std::string Utf16(std::string_view ascii, bool bigEndian)
     return bytes;
 }
 
-TEST(XmlLoad, EncodingComesFromTheMarkThenTheDeclarationThenTheAnsiCodePage)
+// With neither a mark nor an encoding name, XML's own default, UTF-8, when
+// the bytes are UTF-8; otherwise the ANSI code page, in which the documents
+// that the helper object saved before hold their text: every such text with
+// a byte above 0x7F is ill-formed UTF-8.
+TEST(XmlLoad, EncodingComesFromTheMarkThenTheDeclarationThenUtf8OrTheAnsiCodePage)
 {
     struct Case {
         const char* what;
@@ -29,8 +33,18 @@ TEST(XmlLoad, EncodingComesFromTheMarkThenTheDeclarationThenTheAnsiCodePage)
         std::u16string text;
     };
     const Case cases[] = {
-        {"no declaration: ANSI", "<D>\xE9\x80</D>", u"\u00E9\u20AC"},
-        {"declaration without encoding: ANSI", "<?xml version = \"1.0\"?><D>\xE9\x80</D>", u"\u00E9\u20AC"},
+        {"no declaration, ANSI bytes: ANSI", "<D>\xE9\x80</D>", u"\u00E9\u20AC"},
+        {"declaration without encoding, ANSI bytes: ANSI", "<?xml version = \"1.0\"?><D>\xE9\x80</D>",
+         u"\u00E9\u20AC"},
+        {"no declaration, UTF-8 bytes: UTF-8", "<D>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</D>",
+         u"caf\u00E9 \u20AC \U0001F600"},
+        {"declaration without encoding, UTF-8 bytes: UTF-8", "<?xml version=\"1.0\"?><D a=\"\xC3\xA9\">\xC3\xA9</D>",
+         u"\u00E9"},
+        {"UTF-8 then an ANSI byte: ANSI", "<D>\xC3\xA9\xE9</D>", u"\u00C3\u00A9\u00E9"},
+        {"an overlong form: ANSI", "<D>\xC0\xAF</D>", u"\u00C0\u00AF"},
+        {"a cut sequence: ANSI", "<D>\xE2\x82</D>", u"\u00E2\u201A"},
+        {"an encoded surrogate: ANSI", "<D>\xED\xA0\x80</D>", u"\u00ED\u00A0\u20AC"},
+        {"beyond U+10FFFF: ANSI", "<D>\xF4\x90\x80\x80</D>", u"\u00F4\u0090\u20AC\u20AC"},
         {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D>\xC3\xA9\xE2\x82\xAC</D>",
          u"\u00E9\u20AC"},
         {"utf-8 in lower case", "<?xml version='1.0' encoding='utf-8'?><D>\xC3\xA9</D>", u"\u00E9"},

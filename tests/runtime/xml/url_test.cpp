@@ -30,16 +30,29 @@ TEST(XmlUrl, LoadsAFileUrlAndGivesTheUrlBack)
     EXPECT_EQ(FromBstr(back.Get()), url);
 }
 
+// The file functions keep an ANSI name as UTF-8, as Linux names files; a
+// URL's path is characters, so it names that same file, never a file whose
+// name holds the ANSI bytes themselves.
 TEST(XmlUrl, FileNamesAreReadAsTheStandInsFileFunctionsWriteThem)
 {
     TempFolder folder;
-    // An ANSI name, byte for byte as CreateFileA makes it, and a UTF-8 name.
-    WriteWholeFile(folder.File("caf\xE9.xml"), "<ANSI/>");
+    const std::string ansiName = folder.Path() + "/caf\xE9.xml";
+    HANDLE file = CreateFileA(ansiName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "<ANSI/>", 7, &written, nullptr));
+    ASSERT_TRUE(CloseHandle(file));
+    WriteWholeFile(folder.File("caf\xE9.xml"), "<BYTES/>");
     WriteWholeFile(folder.File("\xC4\x80.xml"), "<UTF8/>");
+
     ComPtr<IXMLDocument> document = NewDocument();
     ASSERT_EQ(PutUrl(document.Get(), u"file://" + Widen(folder.Path()) + u"/caf\u00E9.xml"), S_OK);
     EXPECT_EQ(TagName(Root(document.Get()).Get()), u"ANSI");
     ASSERT_EQ(PutUrl(document.Get(), u"file://" + Widen(folder.Path()) + u"/\u0100.xml"), S_OK);
+    EXPECT_EQ(TagName(Root(document.Get()).Get()), u"UTF8");
+    // A lone surrogate names no file that UTF-8 can spell.
+    EXPECT_EQ(PutUrl(document.Get(), u"file://" + Widen(folder.Path()) + u"/\xD800.xml"),
+              HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     EXPECT_EQ(TagName(Root(document.Get()).Get()), u"UTF8");
 }
 

@@ -37,6 +37,10 @@ section("what works", function () {
     equal(o.GetCount("Copy"), 1, "SetCount shrinking");
     raises(function () { o.GetString("Copy[1]"); }, E_FAIL, "the removed item");
 
+    // Text beyond ASCII reaches the component as UTF-8, whatever it declares.
+    o.LoadXml('<?xml version="1.0" encoding="UTF-16"?><DOCUMENT><C>caf\u00e9 \u20ac</C></DOCUMENT>');
+    equal(o.GetString("C"), "caf\u00e9 \u20ac", "LoadXml of text beyond ASCII");
+    o.LoadXml(kDocument);
     equal(typeof o.GetDocument(), "object", "GetDocument");
     o.Reset();
     raises(function () { o.GetLong("A.B"); }, E_FAIL, "Reset empties the document");
