@@ -40,14 +40,14 @@ struct ArenaBlock {
 };
 
 // Nodes and blocks fill pages of their own: a walk over the tree in
-// document order then reads the nodes as one run of memory, a node to a
-// cache line, and the blocks as another. Pages start small, so that a small
+// document order then reads the nodes as one run of memory (a node to a
+// cache line with 64-bit pointers), and the blocks as another. Pages start small, so that a small
 // document costs little, and double up to a largest size, so that a large
 // one takes few (and large) blocks from the heap.
 class NodeArena {
 public:
-    // Node pieces are aligned to this, so that a node of that size fills
-    // one cache line exactly.
+    // Pages are aligned to this, so that a node of that size (the 64-bit
+    // layout) fills one cache line exactly.
     static constexpr size_t kNodeAlignment = 64;
 
     NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
