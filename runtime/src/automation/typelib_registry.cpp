@@ -7,6 +7,8 @@
 #include <standin/com_api.h>
 #include <standin/registry_api.h>
 
+#include "automation/typelib_load.h"
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -67,14 +69,10 @@ extern "C" HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor,
             (lcid == 0 || !ReadDefaultText(VersionKey(rguid, wVerMajor, wVerMinor, 0), path))) {
             return TYPE_E_LIBNOTREGISTERED;
         }
-        // The registry holds ANSI text; LoadTypeLib takes it from there.
-        const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-        if (length <= 0) return TYPE_E_LIBNOTREGISTERED;
-        std::vector<OLECHAR> wide(static_cast<size_t>(length));
-        if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length) != length) {
-            return TYPE_E_LIBNOTREGISTERED;
-        }
-        return LoadTypeLib(wide.data(), pptlib);
+        // The value is the file's name as the stand-in's narrow file names
+        // spell it (what registration wrote, narrow or wide): opened as it
+        // stands, with no conversion that could change it.
+        return LoadTypeLibFromPath(path, pptlib);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
