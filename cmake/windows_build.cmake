@@ -190,3 +190,13 @@ if(QIV_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/early_bound_client.
   target_link_options(early_bound_client PRIVATE -municode)
   qiv_windows_module(early_bound_client "Q!IV XML Early-Bound Test Client")
 endif()
+
+# The Wine suite's reader of module resources: version strings through the
+# version API, the embedded type library against the file.
+if(QIV_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/module_resources.cpp)
+  add_executable(module_resources ${CMAKE_SOURCE_DIR}/tests/wine/module_resources.cpp)
+  target_compile_options(module_resources PRIVATE ${QIV_WARNINGS})
+  target_link_libraries(module_resources PRIVATE qiv_platform version)
+  target_link_options(module_resources PRIVATE -municode)
+  qiv_windows_module(module_resources "Q!IV XML Resource Reader (tests)")
+endif()

@@ -23,7 +23,7 @@
 namespace standin::xml {
 namespace {
 
-constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kAlign = NodeArena::kPieceAlignment;
 constexpr size_t RoundUp(size_t size, size_t to) { return (size + to - 1) / to * to; }
 // Page memory is aligned to whole nodes, and pieces start at this offset,
 // so that nodes are too.
