@@ -499,16 +499,25 @@ check "HKEY_CLASSES_ROOT before the component's registration, both views" classe
 
 # --- the unregistered module's type library -----------------------------------------
 
-# Unregistered, from the module's own folder, where the working folder holds
-# QivXml.tlb too; then a module with no .tlb anywhere. Neither may write
+# A module copied into a folder of its own with a copy of the host, so that
+# no search for a bare file name finds the build folder's QivXml.tlb; with
+# its .tlb beside it when asked for.
+copy_module_with_host() {
+  local folder="$work_arch/$1"
+  rm -rf "$folder" && mkdir -p "$folder" && cp "$module" "$build/qivxml.exe" "$folder/" || return 1
+  [[ "${2:-}" != with-tlb ]] || cp "$build/QivXml.tlb" "$folder/"
+}
+
+# Unregistered: a module with no .tlb anywhere, then from the module's own
+# folder, where the working folder holds QivXml.tlb too. Neither may write
 # into the registry.
 for arch in "${architectures[@]}"; do
   use_architecture "$arch"
+  copy_module_with_host lone
+  run_host_script "[$arch] unregistered: qivxml run --module of a module with no .tlb anywhere" "$probe_script" \
+    "$(windows_path "$work_arch/lone/qivxml.exe")" "" --module "$(windows_path "$work_arch/lone/QivXml.dll")"
   run_host_script "[$arch] unregistered: qivxml run --module, working in the module's folder" "$probe_script" \
     "$qivxml_win" "$build" --module "$module_win"
-  mkdir -p "$work_arch/lone" && cp "$module" "$work_arch/lone/QivXml.dll"
-  run_host_script "[$arch] unregistered: qivxml run --module of a module with no .tlb anywhere" "$probe_script" \
-    "$qivxml_win" "" --module "$(windows_path "$work_arch/lone/QivXml.dll")"
 done
 # Wine's heap checks every heap block on every heap call: a write after a
 # free or past an end shows up as "err:heap", wherever it happened.
@@ -532,13 +541,19 @@ check "the unregistered modules' type-library loads registered nothing, in eithe
 
 # --- registration ----------------------------------------------------------------
 
-# The module registered from a folder of its own, with its .tlb removed
-# afterwards: the library inside the module serves.
+# A module used once unregistered from its own folder, registered,
+# unregistered, then registered again after its .tlb went away: the library
+# inside the module serves, whatever the first use did.
 check_moved_type_library() {
-  local folder="$work_arch/moved"
-  mkdir -p "$folder" && cp "$module" "$build/QivXml.tlb" "$folder/" || return 1
-  regsvr32 "$(windows_path "$folder/QivXml.dll")" || { echo "regsvr32 failed"; return 1; }
+  local folder="$work_arch/moved" output
+  copy_module_with_host moved with-tlb || return 1
+  output="$(cd "$folder" && run_wine "$(windows_path "$folder/qivxml.exe")" run --module \
+              "$(windows_path "$folder/QivXml.dll")" "$(windows_path "$probe_script")" 2>&1)" ||
+    { echo "unregistered run: $output"; return 1; }
+  regsvr32 "$(windows_path "$folder/QivXml.dll")" && regsvr32 /u "$(windows_path "$folder/QivXml.dll")" ||
+    { echo "regsvr32 and regsvr32 /u failed"; return 1; }
   rm "$folder/QivXml.tlb"
+  regsvr32 "$(windows_path "$folder/QivXml.dll")" || { echo "regsvr32 after the .tlb went failed"; return 1; }
 }
 # A folder whose name the ANSI code page cannot hold: the registry names the
 # module and its type library by their true paths.
@@ -580,8 +595,10 @@ for arch in "${architectures[@]}"; do
   check "[$arch] regsvr32 /u of the module under another name" regsvr32 /u "$(renamed_win)"
   check "[$arch] which removes every component key too" check_no_entries
 
-  if check "[$arch] regsvr32 of a module whose .tlb is then removed" check_moved_type_library; then
-    run_host_script "[$arch] which still creates the object by ProgID" "$probe_script" "$qivxml_win" ""
+  if check "[$arch] a module used unregistered, registered, unregistered, then registered without its .tlb" \
+    check_moved_type_library; then
+    run_host_script "[$arch] which still creates the object by ProgID" "$probe_script" \
+      "$(windows_path "$work_arch/moved/qivxml.exe")" ""
     regsvr32 /u "$(windows_path "$work_arch/moved/QivXml.dll")"
   fi
   if check "[$arch] regsvr32 from C:\\$CYRILLIC_FOLDER registers the module's true path" check_cyrillic_registration; then
