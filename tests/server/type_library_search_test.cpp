@@ -30,6 +30,23 @@ void* const kUntouched = reinterpret_cast<void*>(0x1234);
         }                                                                     \
     } while (0)
 
+// A copy of the module as name.so, with its type library beside it as
+// name.tlb; answers the module's path.
+std::string InstallModule(const TempFolder& folder, const std::string& name)
+{
+    const std::string modulePath = folder.File(name + ".so");
+    fs::copy_file(BuiltModulePath(), modulePath);
+    fs::copy_file(BuiltTypeLibraryPath(), folder.File(name + ".tlb"));
+    return modulePath;
+}
+
+ComPtr<IClassFactory> FactoryOf(LoadedModule& module)
+{
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(module.GetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+    return factory;
+}
+
 TEST(TypeLibrarySearch, WithoutATypeLibraryCreationFailsWithTheLoadsStatus)
 {
     QIV_RUN_RELOCATED();
@@ -60,13 +77,10 @@ TEST(TypeLibrarySearch, TheRegisteredTypeLibraryIsFoundOffTheSearchPath)
     // factory, which has no type library beside it, from an empty working
     // folder.
     TempFolder installed;
-    std::string modulePath = installed.File("QivXml.so");
-    fs::copy_file(BuiltModulePath(), modulePath);
-    fs::copy_file(BuiltTypeLibraryPath(), installed.File("QivXml.tlb"));
     TempFolder empty;
     ScopedWorkingFolder inEmpty(empty.Path());
 
-    LoadedModule module(modulePath);
+    LoadedModule module(InstallModule(installed, "QivXml"));
     ASSERT_TRUE(module.IsLoaded());
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(DllGetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
@@ -90,16 +104,13 @@ TEST(TypeLibrarySearch, UnregisteredAModuleFindsTheTypeLibraryBesideItself)
     for (const std::string name : {"QivXml", "Renamed"}) {
         TemporaryRegistry registry;
         TempFolder installed;
-        const std::string modulePath = installed.File(name + ".so");
-        fs::copy_file(BuiltModulePath(), modulePath);
-        fs::copy_file(BuiltTypeLibraryPath(), installed.File(name + ".tlb"));
         TempFolder empty;
         ScopedWorkingFolder inEmpty(empty.Path());
 
-        LoadedModule module(modulePath);
+        LoadedModule module(InstallModule(installed, name));
         ASSERT_TRUE(module.IsLoaded());
-        ComPtr<IClassFactory> factory;
-        ASSERT_EQ(module.GetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+        ComPtr<IClassFactory> factory = FactoryOf(module);
+        ASSERT_TRUE(factory);
         ComPtr<IQivXml2> object;
         EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid()), S_OK) << name;
         EXPECT_TRUE(object) << name;
@@ -114,17 +125,14 @@ TEST(TypeLibrarySearch, TheTypeLibraryBesideTheModuleComesBeforeTheBareNameSearc
     QIV_RUN_RELOCATED();
     TemporaryRegistry registry;
     TempFolder installed;
-    const std::string modulePath = installed.File("QivXml.so");
-    fs::copy_file(BuiltModulePath(), modulePath);
-    fs::copy_file(BuiltTypeLibraryPath(), installed.File("QivXml.tlb"));
     TempFolder working;
     WriteWholeFile(working.File("QivXml.tlb"), std::string("MSFT") + std::string(200, '\x7F'));
     ScopedWorkingFolder inWorking(working.Path());
 
-    LoadedModule module(modulePath);
+    LoadedModule module(InstallModule(installed, "QivXml"));
     ASSERT_TRUE(module.IsLoaded());
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(module.GetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()), S_OK);
+    ComPtr<IClassFactory> factory = FactoryOf(module);
+    ASSERT_TRUE(factory);
     ComPtr<IQivXml2> object;
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQivXml2, object.PutVoid()), S_OK);
     object.Reset();

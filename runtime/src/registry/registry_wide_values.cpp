@@ -27,13 +27,6 @@ bool ToUtf8(const WCHAR* text, size_t count, std::string& out)
            bytes;
 }
 
-size_t LengthOf(const WCHAR* text)
-{
-    size_t length = 0;
-    while (text[length]) ++length;
-    return length;
-}
-
 }  // namespace
 
 extern "C" {
@@ -44,7 +37,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwT
     return RegistryCall([&]() -> LONG {
         if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
         std::string name;
-        if (lpValueName && !ToUtf8(lpValueName, LengthOf(lpValueName), name)) return ERROR_NO_UNICODE_TRANSLATION;
+        if (lpValueName && !ToUtf8(lpValueName, std::char_traits<WCHAR>::length(lpValueName), name)) return ERROR_NO_UNICODE_TRANSLATION;
         if (!IsStringType(dwType)) {
             return RegSetValueExA(hKey, lpValueName ? name.c_str() : nullptr, Reserved, dwType, lpData, cbData);
         }
