@@ -3,18 +3,14 @@
 #include "object/module_state.h"
 #include "object/qiv_xml.h"
 #include "object/reference_count.h"
+#include "object/type_library_source.h"
 #include "platform/error_boundary.h"
-#include "platform/module_name.h"
 #include "platform/working_string.h"
 
 namespace {
 
 constexpr char kTemplateXml[] = "<?xml version = \"1.0\"?><DOCUMENT></DOCUMENT>";
 constexpr OLECHAR kEncodedAttrName[] = {'E', 'N', 'C', 'O', 'D', 'E', 'D', 0};
-
-constexpr WORD kTypeLibMajorVersion = 1;
-constexpr WORD kTypeLibMinorVersion = 0;
-constexpr LCID kTypeLibLocale = 0;
 
 }  // namespace
 
@@ -49,15 +45,8 @@ HRESULT CQivXml::Initialize() noexcept
         // The library reference is released on every path; the type
         // information keeps one of its own.
         qiv::ComPtr<ITypeLib> library;
-        HRESULT hr = LoadRegTypeLib(LIBID_QivXmlLib, kTypeLibMajorVersion, kTypeLibMinorVersion, kTypeLibLocale,
-                                    library.Put());
-        if (FAILED(hr)) {
-            // By its bare name, so the runtime's search for type-library
-            // files applies (the working folder among others).
-            qiv::Bstr fileName = qiv::ToBstr(qiv::kTypeLibraryFileName);
-            hr = LoadTypeLib(fileName.Get(), library.Put());
-            if (FAILED(hr)) return hr;
-        }
+        HRESULT hr = qiv::LoadOwnTypeLibrary(library);
+        if (FAILED(hr)) return hr;
 
         hr = library->GetTypeInfoOfGuid(IID_IQivXml2, m_typeInfo.Put());
         if (FAILED(hr)) return hr;

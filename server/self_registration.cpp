@@ -9,15 +9,16 @@
 
 #include "object/qiv_xml_interface.h"
 #include "platform/error_boundary.h"
+#include "platform/module_files.h"
 #include "platform/module_name.h"
 #include "server/module_exports.h"
 
 namespace qiv {
 namespace {
 
-// GetModuleFileNameA's buffer: a longer module path is not registered at all
+// The longest module path registered: a longer one is not registered at all
 // rather than registered cut short.
-constexpr DWORD kModulePathBufferSize = 512;
+constexpr size_t kLongestModulePath = 511;
 constexpr int kGuidTextBufferSize = 128;
 
 constexpr char kTypeLibKeyPrefix[] = "TypeLib\\";
@@ -36,7 +37,6 @@ constexpr char kProgId[] = "Qiv.Xml";
 constexpr char kLegacyProgId[] = "Calderway.ORN.Xml";
 constexpr char kClassDescription[] = "Q!IV XML Helper Object";
 constexpr char kTypeLibDescription[] = "Q!IV XML Components";
-constexpr char kTypeLibExtension[] = ".tlb";
 
 // Registry form of a GUID: braces, upper-case hexadecimal, in the ANSI code
 // page. Empty when it cannot be formatted.
@@ -48,15 +48,6 @@ std::string GuidText(REFGUID guid)
     if (WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, kGuidTextBufferSize, nullptr, nullptr) <= 0)
         return std::string();
     return narrow;
-}
-
-// The module path with everything from its last "." replaced. A "." can never
-// be the trail byte of a double-byte character, so a plain search from the
-// end is multibyte-safe.
-std::string TypeLibPathFor(const std::string& modulePath)
-{
-    size_t dot = modulePath.rfind('.');
-    return (dot == std::string::npos ? modulePath : modulePath.substr(0, dot)) + kTypeLibExtension;
 }
 
 // Keeps the first failure of a run of registry calls that all go ahead.
@@ -72,16 +63,13 @@ private:
     LSTATUS m_status = ERROR_SUCCESS;
 };
 
-bool ModulePath(std::string& path)
+// The full path of the loaded module named QivXml.dll, in UTF-16: a path
+// the ANSI code page cannot hold is registered as it is, not as the code
+// page's default characters.
+bool ModulePath(WidePath& path)
 {
     HMODULE module = GetModuleHandleA(kModuleFileName);
-    if (!module) return false;
-    char buffer[kModulePathBufferSize] = {};
-    DWORD length = GetModuleFileNameA(module, buffer, kModulePathBufferSize);
-    // A path that fills the buffer was cut short.
-    if (length == 0 || length >= kModulePathBufferSize) return false;
-    path.assign(buffer, length);
-    return true;
+    return module && ModuleFilePath(module, kLongestModulePath, path);
 }
 
 // "TypeLib\" or "CLSID\" and the identifier; empty when the identifier
@@ -114,8 +102,12 @@ void DeleteClassesRootKey(const char* key, const char* subKey = nullptr) noexcep
 
 }  // namespace
 
-LSTATUS WriteClassesRootValue(const std::string& keyPath, const char* subKey, const char* valueName, DWORD type,
-                              const char* data)
+namespace {
+
+// Opens or creates one key and sets one value in it through setValue (key),
+// which answers the registry call's status.
+template <class SetValue>
+LSTATUS WriteIntoClassesRootKey(const std::string& keyPath, const char* subKey, SetValue setValue)
 {
     std::string fullPath = keyPath;
     if (subKey) fullPath.append(kKeySeparator).append(subKey);
@@ -124,13 +116,33 @@ LSTATUS WriteClassesRootValue(const std::string& keyPath, const char* subKey, co
     LSTATUS status = RegCreateKeyExA(HKEY_CLASSES_ROOT, fullPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                      KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) return status;
-    if (data) {
-        std::string_view text(data);
-        status = RegSetValueExA(key, valueName, 0, type, reinterpret_cast<const BYTE*>(data),
-                                static_cast<DWORD>(text.size() + 1));
-    }
+    status = setValue(key);
     RegCloseKey(key);
     return status;
+}
+
+// A path as the key's default value, set through the wide call. The
+// registry keeps every string in UTF-16, so for a path that the ANSI code
+// page can hold this stores what the narrow call stores.
+LSTATUS WriteClassesRootPath(const std::string& keyPath, const char* subKey, const WidePath& path)
+{
+    return WriteIntoClassesRootKey(keyPath, subKey, [&](HKEY key) {
+        return RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                              static_cast<DWORD>((path.size() + 1) * sizeof(WCHAR)));
+    });
+}
+
+}  // namespace
+
+LSTATUS WriteClassesRootValue(const std::string& keyPath, const char* subKey, const char* valueName, DWORD type,
+                              const char* data)
+{
+    return WriteIntoClassesRootKey(keyPath, subKey, [&](HKEY key) -> LSTATUS {
+        if (!data) return ERROR_SUCCESS;
+        std::string_view text(data);
+        return RegSetValueExA(key, valueName, 0, type, reinterpret_cast<const BYTE*>(data),
+                              static_cast<DWORD>(text.size() + 1));
+    });
 }
 
 LSTATUS WriteClassesRootDefault(const std::string& keyPath, const char* subKey, const char* data)
@@ -144,9 +156,11 @@ STDAPI DllRegisterServer()
 {
     using namespace qiv;
     return CallNoThrow([]() -> HRESULT {
-        std::string modulePath;
+        // Everything that can refuse the registration comes before the
+        // first write: a refusal writes nothing.
+        WidePath modulePath;
         if (!ModulePath(modulePath)) return E_UNEXPECTED;
-        std::string typeLibPath = TypeLibPathFor(modulePath);
+        const WidePath typeLibPath = TypeLibraryPathBeside(modulePath);
         std::string libId = GuidText(LIBID_QivXmlLib);
         std::string classId = GuidText(CLSID_CQivXml);
         if (libId.empty() || classId.empty()) return E_UNEXPECTED;
@@ -155,7 +169,7 @@ STDAPI DllRegisterServer()
         FirstFailure failure;
         std::string typeLibKey = kTypeLibKeyPrefix + libId;
         failure.Note(WriteClassesRootDefault(typeLibKey, nullptr, kTypeLibDescription));
-        failure.Note(WriteClassesRootDefault(typeLibKey, kTypeLibVersionKey, typeLibPath.c_str()));
+        failure.Note(WriteClassesRootPath(typeLibKey, kTypeLibVersionKey, typeLibPath));
 
         std::string classKey = kClassKeyPrefix + classId;
         failure.Note(WriteClassesRootDefault(kProgId, nullptr, kClassDescription));
@@ -164,7 +178,7 @@ STDAPI DllRegisterServer()
         failure.Note(WriteClassesRootDefault(kLegacyProgId, kClsidKey, classId.c_str()));
         failure.Note(WriteClassesRootDefault(classKey, nullptr, kClassDescription));
         failure.Note(WriteClassesRootDefault(classKey, kProgIdKey, kLegacyProgId));
-        failure.Note(WriteClassesRootDefault(classKey, kInprocServerKey, modulePath.c_str()));
+        failure.Note(WriteClassesRootPath(classKey, kInprocServerKey, modulePath));
         failure.Note(
             WriteClassesRootValue(classKey, kInprocServerKey, kThreadingModelValue, REG_SZ, kThreadingModelBoth));
         failure.Note(WriteClassesRootDefault(classKey, kTypeLibKey, libId.c_str()));

@@ -215,6 +215,51 @@ TEST_F(RegistrationTest, AModulePathTooLongForItsBufferIsNotRegistered)
     EXPECT_TRUE(AllKeys().empty());
 }
 
+// The module's path goes into the registry as the file system spells it,
+// whether or not the ANSI code page can hold it, and the type library it
+// names then loads through the registry.
+TEST_F(RegistrationTest, TheModulesTruePathIsRegisteredWhateverTheCodePageHolds)
+{
+    const char* const folderNames[] = {
+        "plain",
+        "Caf\xC3\xA9",                        // in windows-1252
+        "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82",  // Cyrillic, outside it
+        "\xE6\x97\xA5\xE6\x9C\xAC",          // CJK, outside it
+    };
+    for (const char* folderName : folderNames) {
+        TempFolder folder;
+        const fs::path installed = fs::path(folder.Path()) / folderName;
+        fs::create_directory(installed);
+        const std::string modulePath = fs::canonical(installed).string() + "/QivXml.so";
+        fs::copy_file(BuiltModulePath(), modulePath);
+        fs::copy_file(BuiltTypeLibraryPath(), WithTypeLibExtension(modulePath));
+
+        LoadedModule module(modulePath);
+        ASSERT_TRUE(module.IsLoaded());
+        EXPECT_EQ(module.RegisterServer(), S_OK) << folderName;
+        ExpectRegisteredFor(modulePath);
+        ComPtr<ITypeLib> library;
+        EXPECT_EQ(LoadRegTypeLib(LIBID_QivXmlLib, 1, 0, 0, library.Put()), S_OK) << folderName;
+        EXPECT_EQ(module.UnregisterServer(), S_OK);
+    }
+}
+
+// A path that has no UTF-16 form cannot be registered truly: a failure,
+// and nothing written.
+TEST_F(RegistrationTest, APathWithoutAUtf16FormIsRefusedWithNothingWritten)
+{
+    TempFolder folder;
+    const fs::path installed = fs::path(folder.Path()) / "bad\xFF\xFE";
+    fs::create_directory(installed);
+    const std::string modulePath = (installed / "QivXml.so").string();
+    fs::copy_file(BuiltModulePath(), modulePath);
+
+    LoadedModule module(modulePath);
+    ASSERT_TRUE(module.IsLoaded());
+    EXPECT_EQ(module.RegisterServer(), E_UNEXPECTED);
+    EXPECT_TRUE(AllKeys().empty());
+}
+
 TEST_F(RegistrationTest, AFailedWriteIsReportedAndTheOtherStepsStillRun)
 {
     LoadedModule module(BuiltModulePath());

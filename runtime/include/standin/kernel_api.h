@@ -131,6 +131,10 @@ void SetLastError(DWORD dwErrCode);
 HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+// The module's path as UTF-16: narrow file names of the stand-in are the
+// file system's bytes, read as UTF-8. A path that is no UTF-8 has no wide
+// form: 0 with ERROR_NO_UNICODE_TRANSLATION.
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 BOOL FreeLibrary(HMODULE hLibModule);
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);

@@ -8,7 +8,9 @@
 // The first file found is the answer even when it does not load; the search
 // does not go on past a corrupt file. Unlike the platform, a successful
 // load does not register the library: the registry changes only when
-// someone registers on purpose.
+// someone registers on purpose. LoadTypeLibEx loads the same way; the
+// stand-in's modules carry no type library inside, so a module's own path
+// (which the platform would look into) answers TYPE_E_CANTLOADLIBRARY.
 #include <comkit/early_return.h>
 #include <comkit/error_boundary.h>
 #include <standin/automation_api.h>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/typelib_format.h"
 #include "automation/typelib_load.h"
 #include "automation/typelib_object.h"
 #include "automation/typelib_reader.h"
@@ -75,6 +78,23 @@ std::string SearchBareName(const std::string& name)
     }
 }
 
+// Whether the file starts with the type-library signature. Anything else
+// (a module, say) is refused without being read in full.
+bool StartsLikeATypeLibrary(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t signature[sizeof(uint32_t)] = {};
+    ssize_t got;
+    do {
+        got = ::pread(fd, signature, sizeof(signature), 0);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    const uint32_t magic = uint32_t(signature[0]) | uint32_t(signature[1]) << 8 | uint32_t(signature[2]) << 16 |
+                           uint32_t(signature[3]) << 24;
+    return got == ssize_t(sizeof(signature)) && magic == format::kMagic;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -117,7 +137,8 @@ HRESULT LoadTypeLibFromPath(const std::string& name, ITypeLib** library) noexcep
         const bool bare = name.find_first_of("/\\") == std::string::npos;
         const std::string path = bare ? SearchBareName(name) : name;
         std::vector<uint8_t> bytes;
-        if (path.empty() || !ReadWholeFile(path, bytes)) return TYPE_E_CANTLOADLIBRARY;
+        if (path.empty() || !StartsLikeATypeLibrary(path) || !ReadWholeFile(path, bytes))
+            return TYPE_E_CANTLOADLIBRARY;
         std::shared_ptr<const TypeLibModel> model;
         RETURN_IF_FAILED(ReadTypeLib(std::move(bytes), model));
         return TypeLibObject::Create(std::move(model), library);
@@ -135,4 +156,16 @@ extern "C" HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib** pptlib)
         if (!standin::typelib::ToUtf8(szFile, path)) return TYPE_E_CANTLOADLIBRARY;
         return standin::typelib::LoadTypeLibFromPath(path, pptlib);
     });
+}
+
+extern "C" HRESULT LoadTypeLibEx(LPCOLESTR szFile, REGKIND regkind, ITypeLib** pptlib)
+{
+    if (!szFile || !pptlib) return E_INVALIDARG;
+    *pptlib = nullptr;
+    switch (regkind) {
+    case REGKIND_DEFAULT:
+    case REGKIND_NONE: return LoadTypeLib(szFile, pptlib);
+    case REGKIND_REGISTER: return E_NOTIMPL;
+    default: return E_INVALIDARG;
+    }
 }

@@ -8,6 +8,8 @@
 #include <standin/com_api.h>
 #include <standin/registry_api.h>
 
+#include "automation/typelib_load.h"
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -68,13 +70,9 @@ extern "C" HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor,
             (lcid == 0 || !ReadDefaultText(VersionKey(rguid, wVerMajor, wVerMinor, 0), path))) {
             return TYPE_E_LIBNOTREGISTERED;
         }
-        // The registry holds ANSI text; LoadTypeLib takes it from there.
-        const int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-        if (length <= 0) return TYPE_E_LIBNOTREGISTERED;
-        std::vector<OLECHAR> wide(static_cast<size_t>(length));
-        if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), length) != length) {
-            return TYPE_E_LIBNOTREGISTERED;
-        }
-        return LoadTypeLib(wide.data(), pptlib);
+        // Registration writes the path with the wide calls, which keep it as
+        // UTF-8, the way Linux names files: it is opened as it stands, with
+        // no conversion that could change it.
+        return LoadTypeLibFromPath(path, pptlib);
     });
 }

@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace standin::kernel;
 
@@ -60,30 +63,79 @@ BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule)
     }
 }
 
+}  // extern "C"
+
+namespace {
+
+// The path of a module handle (null: the main program), or false with the
+// last error set.
+bool PathOfModule(HMODULE hModule, std::string& path)
+{
+    ModuleInfo module;
+    if (!hModule) {
+        module = MainProgram();
+    } else if (!FindModuleByBase(hModule, module)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return false;
+    }
+    path = std::move(module.path);
+    return true;
+}
+
+// Copies a path with its terminator into a caller's buffer of size units;
+// a path that does not fit is cut to fit and still terminated, as the
+// platform does.
+template <typename Unit>
+DWORD CopyPathOut(const Unit* path, size_t length, Unit* buffer, DWORD size)
+{
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (length >= size) {
+        std::memcpy(buffer, path, (size - 1) * sizeof(Unit));
+        buffer[size - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+    }
+    std::memcpy(buffer, path, length * sizeof(Unit));
+    buffer[length] = 0;
+    return static_cast<DWORD>(length);
+}
+
+}  // namespace
+
+extern "C" {
+
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {
     try {
-        ModuleInfo module;
-        if (!hModule) {
-            module = MainProgram();
-        } else if (!FindModuleByBase(hModule, module)) {
-            SetLastError(ERROR_MOD_NOT_FOUND);
+        std::string path;
+        if (!PathOfModule(hModule, path)) return 0;
+        return CopyPathOut(path.c_str(), path.size(), lpFilename, nSize);
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+}
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
+{
+    try {
+        std::string path;
+        if (!PathOfModule(hModule, path)) return 0;
+        const int length = path.empty() ? 0
+                                        : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                                              static_cast<int>(path.size()), nullptr, 0);
+        if (length <= 0 && !path.empty()) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
             return 0;
         }
-        if (!lpFilename || nSize == 0) {
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
-        }
-        const std::string& path = module.path;
-        if (path.size() >= nSize) {
-            // Cut to fit and still terminated, as the platform does.
-            std::memcpy(lpFilename, path.data(), nSize - 1);
-            lpFilename[nSize - 1] = '\0';
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            return nSize;
-        }
-        std::memcpy(lpFilename, path.c_str(), path.size() + 1);
-        return static_cast<DWORD>(path.size());
+        std::vector<WCHAR> wide(static_cast<size_t>(length) + 1);
+        if (length > 0)
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                wide.data(), length);
+        return CopyPathOut(wide.data(), static_cast<size_t>(length), lpFilename, nSize);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;

@@ -106,15 +106,18 @@ private:
     }
 
     // The heap form leaves the tag unit alone: both forms end in it.
+    struct HeapForm {
+        OLECHAR* chars;
+        size_t size;
+    };
+    static_assert(sizeof(HeapForm) <= kTag * sizeof(OLECHAR), "the heap form stays clear of the tag unit");
     union {
         OLECHAR m_inline[kInlineCapacity + 1];
-        struct {
-            OLECHAR* chars;
-            size_t size;
-        } m_heap;
+        HeapForm m_heap;
     };
 };
 
+// 24 bytes with 64-bit and with 32-bit pointers: the inline form sets the size.
 static_assert(sizeof(CompactString) == 24, "a node's texts stay small");
 static_assert(CompactString::kStorageUnits * sizeof(OLECHAR) == sizeof(CompactString), "the inline form fills the object");
 

@@ -20,8 +20,13 @@ const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3,
 constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
 constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
 static_assert(kLargestPageBytes <= NodeArena::kLargestForDistance, "a node can tell where its page starts");
-// A saved walk reads every node: one cache line each.
-static_assert(sizeof(Node) == 64, "a node stays one cache line");
+// A saved walk reads every node. With 64-bit pointers a node is one cache
+// line: method table 8, count 4, kind, flags and page distance 4, parent 8,
+// value 24, attributes 8, children 8. With 32-bit pointers the same fields
+// take 4, 4, 4, 4, 24, 4 and 4: 48 bytes, three nodes to two cache lines.
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "64-bit layout: a node stays one cache line");
+static_assert(sizeof(void*) != 4 || sizeof(Node) == 48, "32-bit layout: a node stays 48 bytes");
+static_assert(NodeArena::AlignedSize(sizeof(Node)) == sizeof(Node), "nodes follow each other with no gap");
 
 std::atomic<uint64_t> g_treeGeneration{0};
 

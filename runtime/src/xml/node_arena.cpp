@@ -23,7 +23,7 @@
 namespace standin::xml {
 namespace {
 
-constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kAlign = NodeArena::kPieceAlignment;
 constexpr size_t RoundUp(size_t size, size_t to) { return (size + to - 1) / to * to; }
 // Page memory is aligned to whole nodes, and pieces start at this offset,
 // so that nodes are too.
@@ -32,8 +32,11 @@ constexpr size_t kHeaderSize = RoundUp(sizeof(NodePage), NodeArena::kNodeAlignme
 
 void* NewPageMemory(size_t bytes) noexcept { return ::operator new(kHeaderSize + bytes, kPageAlignment, std::nothrow); }
 void DeletePageMemory(void* memory) noexcept { ::operator delete(memory, kPageAlignment); }
-// More than any page can ever hold.
-constexpr size_t kFillingCount = size_t(1) << 48;
+// More than any page can ever hold, and far from what a count can reach:
+// 2^48 where sizes have 64 bits, 2^30 where they have 32 (a page there holds
+// at most a few ten thousand pieces).
+constexpr size_t kFillingCount = size_t(1) << (sizeof(size_t) == 8 ? 48 : 30);
+static_assert(kFillingCount > (size_t(1) << 20), "the filling count outnumbers the pieces of any page");
 // A block's data follows its page pointer.
 constexpr size_t kBlockHeader = RoundUp(sizeof(ArenaBlock), alignof(void*));
 

@@ -40,14 +40,14 @@ struct ArenaBlock {
 };
 
 // Nodes and blocks fill pages of their own: a walk over the tree in
-// document order then reads the nodes as one run of memory, a node to a
-// cache line, and the blocks as another. Pages start small, so that a small
+// document order then reads the nodes as one run of memory (a node to a
+// cache line with 64-bit pointers), and the blocks as another. Pages start small, so that a small
 // document costs little, and double up to a largest size, so that a large
 // one takes few (and large) blocks from the heap.
 class NodeArena {
 public:
-    // Node pieces are aligned to this, so that a node of that size fills
-    // one cache line exactly.
+    // Pages are aligned to this, so that a node of that size (the 64-bit
+    // layout) fills one cache line exactly.
     static constexpr size_t kNodeAlignment = 64;
 
     NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
@@ -79,10 +79,17 @@ public:
     // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
 
+    // Every piece is aligned to this, enough for anything a node or block
+    // holds. A constant, not alignof(std::max_align_t): with 32-bit mingw
+    // that depends on which headers a file includes first, and every file
+    // that makes or frees a piece must count in the same unit.
+    static constexpr size_t kPieceAlignment = 16;
+    static_assert(kPieceAlignment >= alignof(std::max_align_t), "pieces are aligned for anything");
+
     // Sizes of pieces, rounded so that every piece is aligned for anything.
     static constexpr size_t AlignedSize(size_t bytes) noexcept
     {
-        return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+        return (bytes + kPieceAlignment - 1) / kPieceAlignment * kPieceAlignment;
     }
 
     // How far a piece lies into its page, in units of the pieces' alignment:
@@ -90,17 +97,17 @@ public:
     // of pages up to kLargestForDistance bytes (their header well within the
     // rest) can be told so; 0 is no page.
     using PageDistance = uint16_t;
-    static constexpr size_t kLargestForDistance = size_t(UINT16_MAX) * alignof(std::max_align_t) / 2;
+    static constexpr size_t kLargestForDistance = size_t(UINT16_MAX) * kPieceAlignment / 2;
     static PageDistance DistanceInto(const NodePage* page, const void* piece) noexcept
     {
         return static_cast<PageDistance>((static_cast<const unsigned char*>(piece) -
                                           reinterpret_cast<const unsigned char*>(page)) /
-                                         alignof(std::max_align_t));
+                                         kPieceAlignment);
     }
     static NodePage* PageAt(const void* piece, PageDistance distance) noexcept
     {
         return reinterpret_cast<NodePage*>(const_cast<unsigned char*>(static_cast<const unsigned char*>(piece)) -
-                                           size_t(distance) * alignof(std::max_align_t));
+                                           size_t(distance) * kPieceAlignment);
     }
 
 private:

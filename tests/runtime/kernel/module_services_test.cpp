@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -94,6 +99,52 @@ TEST(ModuleServices, AFileNameThatDoesNotFitIsCutAndTerminated)
     int notAModule = 0;
     EXPECT_EQ(GetModuleFileNameA(reinterpret_cast<HMODULE>(&notAModule), &exact[0], length + 1), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+}
+
+// The wide name is the narrow one (the file system's bytes) read as UTF-8;
+// a name that is no UTF-8 has none.
+TEST(ModuleServices, TheWideFileNameIsTheNarrowOneReadAsUtf8)
+{
+    struct Case {
+        const char* folder;
+        std::u16string wideFolder;  // empty: no wide name
+    };
+    const Case cases[] = {
+        {"plain", u"plain"},
+        {"Caf\xC3\xA9", u"Caf\u00E9"},
+        {"\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82", u"\u0422\u0435\u0441\u0442"},
+        {"music\xF0\x9D\x84\x9E", u"music\U0001D11E"},  // outside the basic plane: a surrogate pair
+        {"bad\xFF", u""},
+    };
+    for (const Case& c : cases) {
+        qiv::test::TempFolder folder;
+        const std::filesystem::path installed = std::filesystem::path(folder.Path()) / c.folder;
+        std::filesystem::create_directory(installed);
+        const std::string modulePath = (installed / "WideNamed.so").string();
+        std::filesystem::copy_file(QIV_TEST_COM_SERVER, modulePath);
+        void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        HMODULE module = GetModuleHandleA("WideNamed.so");
+        ASSERT_NE(module, nullptr) << c.folder;
+        ASSERT_EQ(FileNameOf(module), modulePath);
+
+        WCHAR wide[PATH_MAX] = {};
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetModuleFileNameW(module, wide, PATH_MAX);
+        if (c.wideFolder.empty()) {
+            EXPECT_EQ(length, 0u) << c.folder;
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_UNICODE_TRANSLATION)) << c.folder;
+        } else {
+            const std::u16string folderName(folder.Path().begin(), folder.Path().end());  // ASCII
+            EXPECT_EQ(std::u16string(wide, length), folderName + u"/" + c.wideFolder + u"/WideNamed.so") << c.folder;
+            // Cut to fit and terminated, as the narrow name is.
+            WCHAR cut[8];
+            EXPECT_EQ(GetModuleFileNameW(module, cut, 8), 8u);
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+            EXPECT_EQ(std::u16string(cut), std::u16string(wide, 7));
+        }
+        dlclose(handle);
+    }
 }
 
 TEST(ModuleServices, GetProcAddressFindsOnlyTheModulesOwnExports)

@@ -116,6 +116,49 @@ TEST_F(LoadTypeLibSearch, NonAsciiNamesReachTheFileSystemAsUtf8)
     EXPECT_TRUE(library);
 }
 
+// LoadTypeLibEx searches as LoadTypeLib does and, like it, registers
+// nothing; registering as it loads is what the stand-in does not offer.
+TEST_F(LoadTypeLibSearch, LoadTypeLibExLoadsAsLoadTypeLibDoesAndRegistersNothing)
+{
+    TemporaryRegistry registry;
+    CopyLibraryTo(m_here.File("ex.tlb"));
+    WriteWholeFile(m_onPath.File("damaged.tlb"), kDamaged);
+    struct Case {
+        const char16_t* name;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {u"ex.tlb", S_OK},
+        {u"./ex.tlb", S_OK},
+        {u"damaged.tlb", TYPE_E_INVDATAREAD},
+        {u"missing.tlb", TYPE_E_CANTLOADLIBRARY},
+    };
+    for (REGKIND kind : {REGKIND_DEFAULT, REGKIND_NONE}) {
+        for (const Case& c : cases) {
+            ComPtr<ITypeLib> library;
+            EXPECT_EQ(LoadTypeLibEx(c.name, kind, library.Put()), c.expected) << Narrow(c.name) << " " << kind;
+            EXPECT_EQ(bool(library), c.expected == S_OK) << Narrow(c.name);
+        }
+    }
+    ComPtr<ITypeLib> library;
+    EXPECT_EQ(LoadTypeLibEx(u"ex.tlb", REGKIND_REGISTER, library.Put()), E_NOTIMPL);
+    EXPECT_FALSE(library);
+    EXPECT_EQ(LoadTypeLibEx(u"ex.tlb", static_cast<REGKIND>(7), library.Put()), E_INVALIDARG);
+    EXPECT_EQ(LoadTypeLibEx(nullptr, REGKIND_NONE, library.Put()), E_INVALIDARG);
+    EXPECT_EQ(LoadTypeLibEx(u"ex.tlb", REGKIND_NONE, nullptr), E_INVALIDARG);
+    EXPECT_EQ(registry.Text(), "");
+}
+
+// The stand-in's modules hold no type library: a module's own path, which
+// the platform would look into, does not load.
+TEST_F(LoadTypeLibSearch, AModuleFileIsNoTypeLibrary)
+{
+    ComPtr<ITypeLib> library;
+    EXPECT_EQ(LoadTypeLibEx(Wide(QIV_BUILD_DIR "/QivXml.so").c_str(), REGKIND_NONE, library.Put()),
+              TYPE_E_CANTLOADLIBRARY);
+    EXPECT_FALSE(library);
+}
+
 TEST(LoadTypeLibArguments, MissingArgumentsAreRejected)
 {
     ComPtr<ITypeLib> library;
@@ -177,6 +220,19 @@ TEST_F(LoadRegTypeLibKeys, VersionsAndLocalesAreHexadecimal)
     Register("1.a", "407", QivXmlTypeLibPath(), false);  // no terminator counted
     EXPECT_EQ(LoadRegistered(1, 10, 0x407), S_OK);
     EXPECT_EQ(LoadRegistered(1, 10, 0), TYPE_E_LIBNOTREGISTERED);
+}
+
+// The registered path is the file's name as it stands, whatever the ANSI
+// code page can hold.
+TEST_F(LoadRegTypeLibKeys, TheRegisteredPathNamesTheFileAsItStands)
+{
+    TempFolder folder;
+    for (const char* name : {"caf\xC3\xA9.tlb", "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82.tlb"}) {
+        const std::string path = folder.File(name);
+        fs::copy_file(QivXmlTypeLibPath(), path);
+        Register("1.0", "0", path);
+        EXPECT_EQ(LoadRegistered(1, 0, 0), S_OK) << name;
+    }
 }
 
 TEST_F(LoadRegTypeLibKeys, RegisteredButMissingFileCannotBeLoaded)
