@@ -3,7 +3,6 @@
 // and only then touch the document; the getters read the items' texts and
 // convert them into a new array that the caller owns.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,31 +10,16 @@
 #include <vector>
 
 #include "object/item_index.h"
+#include "object/number_text.h"
 #include "object/pass_status.h"
-#include "object/qiv_xml.h"
-#include "platform/error_boundary.h"
+#include "object/property_store.h"
 #include "platform/number_conversion.h"
+#include "platform/safe_array.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
+namespace qiv {
 namespace {
-
-// "%g" and "%d" as the C locale writes them, whatever the process locale:
-// to_chars in the general format with precision 6 is "%g" by definition.
-std::string FormatInteger(LONG value)
-{
-    char text[16];
-    std::to_chars_result done = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, done.ptr);
-}
-
-std::string FormatReal(double value)
-{
-    char text[32];
-    std::to_chars_result done = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    if (done.ec != std::errc()) throw std::bad_alloc();
-    return std::string(text, done.ptr);
-}
 
 // LONG is the platform's 32-bit integer, not the C type long.
 bool FitsLong(std::int64_t value) noexcept
@@ -61,37 +45,38 @@ HRESULT FetchElement(SAFEARRAY* array, VARTYPE elementType, LONG index, Value& v
     return SafeArrayGetElement(array, &index, &value);
 }
 
+// A caller's element as its item text: "%d" for integers, "%g" for reals.
 HRESULT FormatElement(SAFEARRAY* array, VARTYPE elementType, LONG index, std::string& text)
 {
     switch (elementType) {
     case VT_I2: {
         SHORT value = 0;
-        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
-        text = FormatInteger(value);
+        RETURN_HR_IF(E_FAIL, FAILED(FetchElement(array, elementType, index, value)));
+        text = NumberText::Decimal(value).View();
         return S_OK;
     }
     case VT_I4: {
         LONG value = 0;
-        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
-        text = FormatInteger(value);
+        RETURN_HR_IF(E_FAIL, FAILED(FetchElement(array, elementType, index, value)));
+        text = NumberText::Decimal(value).View();
         return S_OK;
     }
     case VT_R4: {
         FLOAT value = 0;
-        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
-        text = FormatReal(value);
+        RETURN_HR_IF(E_FAIL, FAILED(FetchElement(array, elementType, index, value)));
+        text = NumberText::General(value).View();
         return S_OK;
     }
     case VT_R8: {
         DOUBLE value = 0;
-        if (FAILED(FetchElement(array, elementType, index, value))) return E_FAIL;
-        text = FormatReal(value);
+        RETURN_HR_IF(E_FAIL, FAILED(FetchElement(array, elementType, index, value)));
+        text = NumberText::General(value).View();
         return S_OK;
     }
     case VT_BSTR: {
-        qiv::Bstr value;
-        if (FAILED(FetchElement(array, elementType, index, *value.Put()))) return E_FAIL;
-        text = qiv::ToWorkingString(value.Get());
+        Bstr value;
+        RETURN_HR_IF(E_FAIL, FAILED(FetchElement(array, elementType, index, *value.Put())));
+        text = ToWorkingString(value.Get());
         return S_OK;
     }
     default:
@@ -111,14 +96,14 @@ public:
     }
 
     // May throw std::bad_alloc.
-    HRESULT Find(LONG number, qiv::ComPtr<IXMLElement>& item)
+    HRESULT Find(LONG number, ComPtr<IXMLElement>& item)
     {
         item.Reset();
         if (!m_built) {
             m_index.Build(m_array, m_firstItem, m_count);
             m_built = true;
         }
-        const qiv::ItemIndex::Entry* entry = m_index.Find(number);
+        const ItemIndex::Entry* entry = m_index.Find(number);
         if (!entry) return m_index.MissStatus();
         item = entry->element;
         return entry->status;
@@ -129,60 +114,49 @@ private:
     LONG m_firstItem;
     LONG m_count;
     bool m_built = false;
-    qiv::ItemIndex m_index;
+    ItemIndex m_index;
 };
 
-// The array element named by a bulk call, found below the root without
-// being created. A success without an element means it is not there.
-HRESULT FindArrayElement(CQivXml& object, BSTR path, qiv::ComPtr<IXMLElement>& array)
+// The array element of a run of items, found below the root without being
+// created, once the run is known to lie within the array's count (which
+// GetCount answers through the object's method table, as its clients see
+// it); a run past the count answers pastTheCount.
+HRESULT FindRunArray(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count,
+                     HRESULT pastTheCount, ComPtr<IXMLElement>& array)
 {
-    HRESULT status = object.FindChildElement(nullptr, qiv::ToWorkingString(path), array.Put(), false);
+    LONG itemCount = 0;
+    RETURN_IF_FAILED(object.GetCount(path, &itemCount));
+    RETURN_HR_IF(pastTheCount, static_cast<std::int64_t>(firstItem) + count > itemCount);
+    const HRESULT status = store.FindChildElement(nullptr, ToWorkingString(path), array.Put(), false);
+    // A success without an element means it is not there.
     if (SUCCEEDED(status) && !array) return E_FAIL;
     return status;
 }
 
-HRESULT CountOf(CQivXml& object, BSTR path, LONG& count)
-{
-    // Through the method table, as the object answers its clients.
-    return static_cast<IQivXml2&>(object).GetCount(path, &count);
-}
-
-// The array element of a run of items, once the run is known to lie within
-// the array's count; a run past it answers pastTheCount.
-HRESULT FindRunArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, HRESULT pastTheCount,
-                     qiv::ComPtr<IXMLElement>& array)
-{
-    LONG itemCount = 0;
-    HRESULT status = CountOf(object, path, itemCount);
-    if (FAILED(status)) return status;
-    if (static_cast<std::int64_t>(firstItem) + count > itemCount) return pastTheCount;
-    return FindArrayElement(object, path, array);
-}
-
 // Writes list entries 0 to count-1 into the items firstItem onwards. With
 // an attribute name, each item written also loses that attribute.
-HRESULT WriteRun(CQivXml& object, BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list,
-                 BSTR attributeToRemove)
+HRESULT WriteRun(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count,
+                 const std::vector<std::string>& list, BSTR attributeToRemove)
 {
-    if (count < 0 || list.size() < static_cast<size_t>(count)) return E_INVALIDARG;
+    RETURN_HR_IF(E_INVALIDARG, count < 0 || list.size() < static_cast<size_t>(count));
 
-    qiv::ComPtr<IXMLElement> array;
-    HRESULT status = FindRunArray(object, path, firstItem, count, E_FAIL, array);
-    if (FAILED(status)) return status;
+    ComPtr<IXMLElement> array;
+    const HRESULT status = FindRunArray(object, store, path, firstItem, count, E_FAIL, array);
+    RETURN_IF_FAILED(status);
 
     // firstItem + i stays below firstItem + count <= itemCount: no overflow.
     ItemLookup items(array.Get(), firstItem, count);
-    qiv::PassStatus loop(status);
+    PassStatus loop(status);
     for (LONG i = 0; i < count; ++i) {
-        qiv::ComPtr<IXMLElement> item;
+        ComPtr<IXMLElement> item;
         HRESULT pass = items.Find(firstItem + i, item);
         if (FAILED(pass) || !item) {
             if (!loop.Record(pass)) break;
             continue;
         }
-        pass = object.WriteElementText(item.Get(), list[static_cast<size_t>(i)]);
+        pass = store.WriteElementText(item.Get(), list[static_cast<size_t>(i)]);
         if (SUCCEEDED(pass) && attributeToRemove) {
-            HRESULT removed = item->removeAttribute(attributeToRemove);
+            const HRESULT removed = item->removeAttribute(attributeToRemove);
             if (FAILED(removed)) pass = removed;
         }
         if (!loop.Record(pass)) break;
@@ -197,19 +171,19 @@ class RunTexts {
 public:
     // ReadValueRange's checks, lookups, passes and answer. May throw
     // std::bad_alloc.
-    HRESULT Read(CQivXml& object, BSTR path, LONG firstItem, LONG count)
+    HRESULT Read(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count)
     {
         m_texts.clear();
         m_passesRan = false;
-        if (!path || count < 0) return E_INVALIDARG;
-        qiv::ComPtr<IXMLElement> array;
-        HRESULT status = FindRunArray(object, path, firstItem, count, E_INVALIDARG, array);
-        if (FAILED(status)) return status;
+        RETURN_HR_IF(E_INVALIDARG, !path || count < 0);
+        ComPtr<IXMLElement> array;
+        const HRESULT status = FindRunArray(object, store, path, firstItem, count, E_INVALIDARG, array);
+        RETURN_IF_FAILED(status);
 
         m_passesRan = true;
-        qiv::PassStatus loop(status);
+        PassStatus loop(status);
         if (count == 0) return loop.Result();
-        qiv::ItemIndex items;
+        ItemIndex items;
         items.Build(array.Get(), firstItem, count);
         // The passes in run order: those over missing items between two
         // that exist all answer the index's miss status, once is enough.
@@ -219,7 +193,7 @@ public:
             const LONG position = *number - firstItem;
             if (position > next && !loop.Record(items.MissStatus())) return loop.Result();
             std::string text;
-            const HRESULT pass = object.ReadElementText(items.Find(*number)->element.Get(), text);
+            const HRESULT pass = store.ReadElementText(items.Find(*number)->element.Get(), text);
             if (SUCCEEDED(pass)) m_texts.emplace_back(position, std::move(text));
             if (!loop.Record(pass)) return loop.Result();
             next = position + 1;
@@ -257,46 +231,50 @@ private:
     bool m_passesRan = false;
 };
 
-// Owns a new SAFEARRAY until it is handed to the caller; closes its data
-// first when it was opened.
-class NewArray {
+// The data of a new SAFEARRAY, open while this lives.
+class ArrayData {
 public:
-    explicit NewArray(SAFEARRAY* array) noexcept : m_array(array) {}
-    NewArray(const NewArray&) = delete;
-    NewArray& operator=(const NewArray&) = delete;
-    ~NewArray()
+    ArrayData() noexcept = default;
+    ArrayData(const ArrayData&) = delete;
+    ArrayData& operator=(const ArrayData&) = delete;
+    ~ArrayData()
     {
-        if (!m_array) return;
-        if (m_accessed) SafeArrayUnaccessData(m_array);
-        SafeArrayDestroy(m_array);
+        if (m_array) SafeArrayUnaccessData(m_array);
     }
 
-    // Opens the data of an array of count elements. An array that could not
-    // be made means memory ran out: say so, rather than the access call's
-    // E_INVALIDARG for a null array.
-    HRESULT Access(LONG count, void** data) noexcept
+    // Opens the data of array, made for count elements. An array that could
+    // not be made means memory ran out: say so, rather than the access
+    // call's E_INVALIDARG for a null array.
+    HRESULT Open(SAFEARRAY* array, LONG count) noexcept
     {
-        *data = nullptr;
-        if (!m_array) return E_OUTOFMEMORY;
-        HRESULT status = SafeArrayAccessData(m_array, data);
-        if (FAILED(status)) return status;
-        m_accessed = m_array != nullptr;
-        if (!m_array || (count > 0 && !*data)) return E_OUTOFMEMORY;
-        return status;
+        RETURN_IF_NULL_ALLOC(array);
+        RETURN_IF_FAILED(SafeArrayAccessData(array, &m_data));
+        m_array = array;
+        RETURN_HR_IF(E_OUTOFMEMORY, count > 0 && !m_data);
+        return S_OK;
     }
 
-    HRESULT Unaccess() noexcept
-    {
-        m_accessed = false;
-        return SafeArrayUnaccessData(m_array);
-    }
+    HRESULT Close() noexcept { return SafeArrayUnaccessData(std::exchange(m_array, nullptr)); }
 
-    SAFEARRAY* Detach() noexcept { return std::exchange(m_array, nullptr); }
+    template <class Element>
+    Element* As() const noexcept
+    {
+        return static_cast<Element*>(m_data);
+    }
 
 private:
-    SAFEARRAY* m_array;
-    bool m_accessed = false;
+    SAFEARRAY* m_array = nullptr;
+    void* m_data = nullptr;
 };
+
+// Hands a filled array to the caller's VARIANT.
+HRESULT HandOut(SafeArray& array, ArrayData& data, VARTYPE elementType, VARIANT& values) noexcept
+{
+    RETURN_IF_FAILED(data.Close());
+    values.vt = VT_ARRAY | elementType;
+    values.parray = array.Detach();
+    return S_OK;
+}
 
 // The five kinds: the array element type and how a getter turns a run's
 // texts into the array it hands out.
@@ -306,17 +284,12 @@ struct StringKind {
     // answer itself is as long as the run.
     static HRESULT Make(const RunTexts& run, LONG count, VARIANT& values)
     {
-        NewArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
-        void* data = nullptr;
-        HRESULT status = array.Access(count, &data);
-        if (FAILED(status)) return status;
+        SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
+        ArrayData data;
+        RETURN_IF_FAILED(data.Open(array.Get(), count));
         RunTexts::Cursor texts(run);
-        for (LONG i = 0; i < count; ++i) static_cast<BSTR*>(data)[i] = qiv::ToBstr(texts.TextAt(i)).Detach();
-        status = array.Unaccess();
-        if (FAILED(status)) return status;
-        values.vt = VT_ARRAY | kElementType;
-        values.parray = array.Detach();
-        return S_OK;
+        for (LONG i = 0; i < count; ++i) data.As<BSTR>()[i] = ToBstr(texts.TextAt(i)).Detach();
+        return HandOut(array, data, kElementType, values);
     }
 };
 
@@ -332,21 +305,15 @@ struct NumberKind {
         converted.reserve(std::min(static_cast<size_t>(count), run.Texts().size()));
         RunTexts::Cursor texts(run);
         for (LONG i = 0; i < count; ++i) {
-            qiv::Variant value = qiv::Variant::FromBstr(qiv::ToBstr(texts.TextAt(i)).Detach());
-            HRESULT status = qiv::ChangeTextToNumber(*value, ElementType);
-            if (FAILED(status)) return status;
+            Variant value = Variant::FromBstr(ToBstr(texts.TextAt(i)).Detach());
+            RETURN_IF_FAILED(ChangeTextToNumber(*value, ElementType));
             converted.push_back((*value).*Field);
         }
-        NewArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
-        void* data = nullptr;
-        HRESULT status = array.Access(count, &data);
-        if (FAILED(status)) return status;
-        std::copy(converted.begin(), converted.end(), static_cast<Element*>(data));
-        status = array.Unaccess();
-        if (FAILED(status)) return status;
-        values.vt = VT_ARRAY | kElementType;
-        values.parray = array.Detach();
-        return S_OK;
+        SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
+        ArrayData data;
+        RETURN_IF_FAILED(data.Open(array.Get(), count));
+        std::copy(converted.begin(), converted.end(), data.As<Element>());
+        return HandOut(array, data, kElementType, values);
     }
 };
 
@@ -358,140 +325,135 @@ using DoubleKind = NumberKind<VT_R8, DOUBLE, &VARIANT::dblVal>;
 // Each item written loses the encoded marker: the scalar string getter would
 // otherwise decode the plain text written here, numbers included.
 template <class Kind>
-HRESULT SetArray(CQivXml& object, BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                 BSTR markerToRemove)
+HRESULT SetArray(IQivXml2& object, PropertyStore& store, BSTR markerToRemove, BSTR path, LONG sourceOffset,
+                 LONG firstItem, LONG count, const VARIANT& values, StagedAnswer& answer)
 {
     // All sixteen bits: by-reference arrays and arrays of VARIANTs are refused.
-    if (values.vt != (VT_ARRAY | Kind::kElementType)) return E_INVALIDARG;
-    if (count < 0) return E_INVALIDARG;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        std::vector<std::string> list;
-        HRESULT status = CQivXml::ArrayToStrings(sourceOffset, count, values, list);
-        if (FAILED(status)) return status;
-        if (markerToRemove) return WriteRun(object, path, firstItem, count, list, markerToRemove);
-        return object.WriteValueRange(path, firstItem, count, list);
-    });
+    RETURN_HR_IF(E_INVALIDARG, values.vt != (VT_ARRAY | Kind::kElementType));
+    RETURN_HR_IF(E_INVALIDARG, count < 0);
+    std::vector<std::string> list;
+    RETURN_IF_FAILED(PropertyStore::ArrayToStrings(sourceOffset, count, values, list, answer));
+    return WriteRun(object, store, path, firstItem, count, list, markerToRemove);
 }
 
 template <class Kind>
-HRESULT GetArray(CQivXml& object, BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT GetArray(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    if (!values) return E_INVALIDARG;
-    HRESULT status = VariantClear(values);
-    if (FAILED(status)) return status;
-    if (count < 0) return E_INVALIDARG;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        RunTexts run;
-        HRESULT read = run.Read(object, path, firstItem, count);
-        if (FAILED(read)) return read;
-        return Kind::Make(run, count, *values);
-    });
+    RETURN_HR_IF_NULL(E_INVALIDARG, values);
+    RETURN_IF_FAILED(VariantClear(values));
+    RETURN_HR_IF(E_INVALIDARG, count < 0);
+    RunTexts run;
+    RETURN_IF_FAILED(run.Read(object, store, path, firstItem, count));
+    return Kind::Make(run, count, *values);
 }
 
 }  // namespace
 
-HRESULT CQivXml::ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& values, std::vector<std::string>& list)
+HRESULT PropertyStore::ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& values,
+                                      std::vector<std::string>& list, StagedAnswer& answer)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        if (count < 0) return E_INVALIDARG;
-        if ((values.vt & VT_ARRAY) == 0 || (values.vt & VT_BYREF) != 0) return E_FAIL;
-        SAFEARRAY* array = values.parray;
-        if (!array || SafeArrayGetDim(array) != 1) return E_FAIL;
+    RETURN_HR_IF(E_INVALIDARG, count < 0);
+    RETURN_HR_IF(E_FAIL, (values.vt & VT_ARRAY) == 0 || (values.vt & VT_BYREF) != 0);
+    SAFEARRAY* array = values.parray;
+    RETURN_HR_IF(E_FAIL, !array || SafeArrayGetDim(array) != 1);
 
-        LONG lower = 0;
-        LONG upper = 0;
-        if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) {
-            return E_FAIL;
-        }
-        const std::int64_t first = static_cast<std::int64_t>(lower) + sourceOffset;
-        if (first + count - 1 > upper) return E_FAIL;
-        // A run that starts below the lower bound fails at its first fetch;
-        // refused before the list is sized, since a hugely negative offset
-        // lets the count reach two billion for an array of a few elements.
-        if (count > 0 && first < lower) return E_FAIL;
+    LONG lower = 0;
+    LONG upper = 0;
+    RETURN_HR_IF(E_FAIL, FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)));
+    const std::int64_t first = static_cast<std::int64_t>(lower) + sourceOffset;
+    RETURN_HR_IF(E_FAIL, first + count - 1 > upper);
+    // A run that starts below the lower bound fails at its first fetch;
+    // refused before the list is sized, since a hugely negative offset lets
+    // the count reach two billion for an array of a few elements.
+    RETURN_HR_IF(E_FAIL, count > 0 && first < lower);
 
-        list.assign(static_cast<size_t>(count), std::string());
-        const VARTYPE elementType = values.vt & VT_TYPEMASK;
-        try {
-            for (LONG i = 0; i < count; ++i) {
-                const std::int64_t index = first + i;
-                // An index below the smallest LONG lies below the lower bound: the fetch fails.
-                if (!FitsLong(index)) return E_FAIL;
-                HRESULT status = FormatElement(array, elementType, static_cast<LONG>(index),
-                                               list[static_cast<size_t>(i)]);
-                if (FAILED(status)) return status;
-            }
-        } catch (...) {
-            return E_FAIL;
-        }
-        return S_OK;
-    });
+    list.assign(static_cast<size_t>(count), std::string());
+    const VARTYPE elementType = values.vt & VT_TYPEMASK;
+    // Formatting that runs out of memory fails like a fetch that fails.
+    const StagedAnswer::Stage formatting(answer, E_FAIL);
+    for (LONG i = 0; i < count; ++i) {
+        const std::int64_t index = first + i;
+        // An index below the smallest LONG lies below the lower bound: the fetch fails.
+        RETURN_HR_IF(E_FAIL, !FitsLong(index));
+        RETURN_IF_FAILED(FormatElement(array, elementType, static_cast<LONG>(index), list[static_cast<size_t>(i)]));
+    }
+    return S_OK;
 }
 
-HRESULT CQivXml::WriteValueRange(BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list)
+HRESULT PropertyStore::WriteValueRange(BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list)
 {
-    return qiv::CallNoThrow([&]() { return WriteRun(*this, path, firstItem, count, list, nullptr); });
+    return WriteRun(m_object, *this, path, firstItem, count, list, nullptr);
 }
 
-HRESULT CQivXml::ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vector<std::string>& list)
+HRESULT PropertyStore::ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vector<std::string>& list)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        list.clear();
-        RunTexts run;
-        const HRESULT status = run.Read(*this, path, firstItem, count);
-        if (!run.PassesRan()) return status;
-        list.assign(static_cast<size_t>(count), std::string());
-        for (const auto& text : run.Texts()) list[static_cast<size_t>(text.first)] = text.second;
-        return status;
-    });
+    list.clear();
+    RunTexts run;
+    const HRESULT status = run.Read(m_object, *this, path, firstItem, count);
+    if (!run.PassesRan()) return status;
+    list.assign(static_cast<size_t>(count), std::string());
+    for (const auto& text : run.Texts()) list[static_cast<size_t>(text.first)] = text.second;
+    return status;
 }
 
-HRESULT CQivXml::SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+HRESULT PropertyStore::SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
+                                      const VARIANT& values, StagedAnswer& answer)
 {
-    return SetArray<StringKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
+    return SetArray<StringKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
+                                answer);
 }
 
-HRESULT CQivXml::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT PropertyStore::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return GetArray<StringKind>(*this, path, firstItem, count, values);
+    return GetArray<StringKind>(m_object, *this, path, firstItem, count, values);
 }
 
-HRESULT CQivXml::SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+HRESULT PropertyStore::SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
+                                     StagedAnswer& answer)
 {
-    return SetArray<ShortKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
+    return SetArray<ShortKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
+                               answer);
 }
 
-HRESULT CQivXml::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT PropertyStore::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return GetArray<ShortKind>(*this, path, firstItem, count, values);
+    return GetArray<ShortKind>(m_object, *this, path, firstItem, count, values);
 }
 
-HRESULT CQivXml::SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+HRESULT PropertyStore::SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
+                                    StagedAnswer& answer)
 {
-    return SetArray<LongKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
+    return SetArray<LongKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
+                              answer);
 }
 
-HRESULT CQivXml::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT PropertyStore::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return GetArray<LongKind>(*this, path, firstItem, count, values);
+    return GetArray<LongKind>(m_object, *this, path, firstItem, count, values);
 }
 
-HRESULT CQivXml::SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+HRESULT PropertyStore::SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
+                                     StagedAnswer& answer)
 {
-    return SetArray<FloatKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
+    return SetArray<FloatKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
+                               answer);
 }
 
-HRESULT CQivXml::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT PropertyStore::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return GetArray<FloatKind>(*this, path, firstItem, count, values);
+    return GetArray<FloatKind>(m_object, *this, path, firstItem, count, values);
 }
 
-HRESULT CQivXml::SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, VARIANT values)
+HRESULT PropertyStore::SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
+                                      const VARIANT& values, StagedAnswer& answer)
 {
-    return SetArray<DoubleKind>(*this, path, sourceOffset, firstItem, count, values, m_encodedAttrName.Get());
+    return SetArray<DoubleKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
+                                answer);
 }
 
-HRESULT CQivXml::GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT PropertyStore::GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return GetArray<DoubleKind>(*this, path, firstItem, count, values);
+    return GetArray<DoubleKind>(m_object, *this, path, firstItem, count, values);
 }
+
+}  // namespace qiv

@@ -2,24 +2,21 @@
 // its element under the root, and the item elements that follow it.
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <vector>
 
+#include "object/document_nodes.h"
 #include "object/item_index.h"
 #include "object/item_name.h"
 #include "object/module_state.h"
 #include "object/pass_status.h"
-#include "object/qiv_xml.h"
-#include "platform/error_boundary.h"
+#include "object/property_store.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
+namespace qiv {
 namespace {
 
 constexpr char kCountAttribute[] = "COUNT";
-constexpr LONG kElementNode = 0;
-constexpr LONG kReserved = -1;
-constexpr LONG kAppend = -1;
 // Children behind the first new item's position that inserting each item
 // may shift, where that costs less than moving them once.
 constexpr LONG kFewShiftedChildren = 32;
@@ -28,14 +25,13 @@ constexpr LONG kFewShiftedChildren = 32;
 HRESULT Combine(HRESULT sofar, HRESULT next) noexcept { return FAILED(sofar) ? sofar : next; }
 
 // False when the loop must stop (see PassStatus).
-bool RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatus& loop)
+bool RemoveItem(PropertyStore& store, IXMLElement* array, LONG number, PassStatus& loop)
 {
-    qiv::ComPtr<IXMLElement> item;
-    HRESULT pass = object.FindChildElement(array, qiv::ItemName(number), item.Put(), false);
+    ComPtr<IXMLElement> item;
+    HRESULT pass = store.FindChildElement(array, ItemName(number), item.Put(), false);
     if (FAILED(pass) || !item) return loop.Record(pass);
     return loop.Record(array->removeChild(item.Get()));
 }
-
 
 // Removes the items count to oldCount-1 (0 <= count < oldCount), from the
 // highest number down. One scan finds every item the per-item lookups
@@ -45,46 +41,33 @@ bool RemoveItem(CQivXml& object, IXMLElement* array, LONG number, qiv::PassStatu
 // status the loop answers, needs a real lookup when it misses. The time
 // thus follows the number of children, not the old count. A scan cut
 // short by a failed request leaves the per-item lookups to answer exactly.
-void Shrink(CQivXml& object, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+void Shrink(PropertyStore& store, IXMLElement* array, LONG oldCount, LONG count, PassStatus& loop)
 {
-    qiv::ItemIndex items;
+    ItemIndex items;
     items.Build(array, count, static_cast<std::int64_t>(oldCount) - count);
     if (!items.Complete()) {
         for (LONG n = oldCount - 1; n >= count; --n) {
-            if (!RemoveItem(object, array, n, loop)) return;
+            if (!RemoveItem(store, array, n, loop)) return;
         }
         return;
     }
     for (LONG n : items.NumbersDescending()) {
         if (!loop.Record(array->removeChild(items.Find(n)->element.Get()))) return;
     }
-    if (!items.Find(count)) (void)RemoveItem(object, array, count, loop);
+    if (!items.Find(count)) (void)RemoveItem(store, array, count, loop);
 }
 
-// A new item made and named; none when a pass fails, whose status is then
-// recorded. False when the loop must stop.
-bool MakeItem(IXMLDocument* document, LONG number, qiv::ComPtr<IXMLElement>& item, qiv::PassStatus& loop)
+// Adds the item numbered number at position under array: its pass.
+HRESULT AddItem(IXMLDocument* document, IXMLElement* array, LONG number, LONG position, ComPtr<IXMLElement>& item)
 {
-    VARIANT nodeType = qiv::LongVariant(kElementNode);
-    HRESULT pass = document->createElement(nodeType, g_emptyVariant, item.Put());
-    if (FAILED(pass) || !item) {
-        item.Reset();
-        return loop.Record(pass);
-    }
-    qiv::Bstr itemName = qiv::ToBstr(qiv::ItemName(number));
-    pass = item->put_tagName(itemName.Get());
-    if (FAILED(pass)) {
-        // Only memory can make this fail; a nameless item is not added.
-        item.Reset();
-        return loop.Record(pass);
-    }
-    return true;
+    const Bstr itemName = ToBstr(ItemName(number));
+    return AddNode(document, array, NodeKind::Element, itemName.Get(), position, item);
 }
 
 // The number of children, or -1 when it cannot be had.
 LONG ChildCount(IXMLElement* element)
 {
-    qiv::ComPtr<IXMLElementCollection> children;
+    ComPtr<IXMLElementCollection> children;
     if (FAILED(element->get_children(children.Put()))) return -1;
     LONG length = 0;
     if (children && FAILED(children->get_length(&length))) return -1;
@@ -93,12 +76,11 @@ LONG ChildCount(IXMLElement* element)
 
 // The items oldCount to count-1, each inserted at its own child position,
 // which shifts the children behind it.
-void InsertEach(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+void InsertEach(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, PassStatus& loop)
 {
     for (LONG n = oldCount; n < count; ++n) {
-        qiv::ComPtr<IXMLElement> item;
-        if (!MakeItem(document, n, item, loop)) return;
-        if (item && !loop.Record(array->addChild(item.Get(), n, kReserved))) return;
+        ComPtr<IXMLElement> item;
+        if (!loop.Record(AddItem(document, array, n, n, item))) return;
     }
 }
 
@@ -115,22 +97,20 @@ void InsertEach(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG 
 // stay behind the shifted children, or what was taken off goes back as it
 // was, as far as it can: no child is dropped, and the failure is answered.
 void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG length, LONG oldCount, LONG count,
-                          LONG shifted, qiv::PassStatus& loop)
+                          LONG shifted, PassStatus& loop)
 {
     LONG added = 0;
     for (LONG n = oldCount; n < count; ++n) {
-        qiv::ComPtr<IXMLElement> item;
-        if (!MakeItem(document, n, item, loop)) break;
-        if (!item) continue;
-        const HRESULT pass = array->addChild(item.Get(), kAppend, kReserved);
-        if (SUCCEEDED(pass)) ++added;
+        ComPtr<IXMLElement> item;
+        const HRESULT pass = AddItem(document, array, n, kAppend, item);
+        if (SUCCEEDED(pass) && item) ++added;
         if (!loop.Record(pass)) break;
     }
     if (added == 0) return;
 
     // Off the end: the items in reverse, then the shifted children in
     // reverse; only when the items stand where they were appended.
-    qiv::ComPtr<IXMLElementCollection> children;
+    ComPtr<IXMLElementCollection> children;
     HRESULT status = array->get_children(children.Put());
     LONG grown = 0;
     if (SUCCEEDED(status) && children) status = children->get_length(&grown);
@@ -138,18 +118,15 @@ void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG lengt
         (void)loop.Record(FAILED(status) ? status : E_FAIL);
         return;
     }
-    std::vector<qiv::ComPtr<IXMLElement>> taken;
-    try {
-        taken.reserve(static_cast<size_t>(added) + static_cast<size_t>(shifted));
-    } catch (const std::bad_alloc&) {
-        (void)loop.Record(E_OUTOFMEMORY);
-        return;
-    }
+    // Memory for this list runs out before anything is taken off: the items
+    // then stay where they were appended.
+    std::vector<ComPtr<IXMLElement>> taken;
+    taken.reserve(static_cast<size_t>(added) + static_cast<size_t>(shifted));
     for (LONG i = 0; SUCCEEDED(status) && i < added + shifted; ++i) {
-        qiv::ComPtr<IDispatch> last;
-        status = children->item(qiv::LongVariant(grown - 1 - i), g_emptyVariant, last.Put());
-        qiv::ComPtr<IXMLElement> child;
-        if (SUCCEEDED(status)) status = qiv::QueryTo(last.Get(), child);
+        ComPtr<IDispatch> last;
+        status = children->item(LongVariant(grown - 1 - i), g_emptyVariant, last.Put());
+        ComPtr<IXMLElement> child;
+        if (SUCCEEDED(status)) status = QueryTo(last.Get(), child);
         if (SUCCEEDED(status)) status = array->removeChild(child.Get());
         if (SUCCEEDED(status)) taken.push_back(std::move(child));
     }
@@ -157,16 +134,18 @@ void AppendThenMoveBehind(IXMLDocument* document, IXMLElement* array, LONG lengt
     // Back on: the items, then the shifted children, each in its order; or,
     // when not all could be taken, everything in the order it had.
     const size_t items = allTaken ? static_cast<size_t>(added) : 0;
-    for (size_t i = items; i-- > 0;) status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReserved));
+    for (size_t i = items; i-- > 0;) {
+        status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReservedArgument));
+    }
     for (size_t i = taken.size(); i-- > items;) {
-        status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReserved));
+        status = Combine(status, array->addChild(taken[i].Get(), kAppend, kReservedArgument));
     }
     if (FAILED(status)) (void)loop.Record(status);
 }
 
 // Appends the items oldCount to count-1 (0 <= oldCount < count), each made
 // new and placed at its own child position.
-void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, qiv::PassStatus& loop)
+void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count, PassStatus& loop)
 {
     const LONG length = ChildCount(array);
     // An item numbered beyond the children is appended, so the first new
@@ -178,70 +157,62 @@ void Grow(IXMLDocument* document, IXMLElement* array, LONG oldCount, LONG count,
 
 }  // namespace
 
-HRESULT CQivXml::GetCount(BSTR path, LONG* count)
+HRESULT PropertyStore::GetCount(BSTR path, LONG* count)
 {
-    if (!count) return E_POINTER;
+    RETURN_HR_IF_NULL(E_POINTER, count);
     *count = -1;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        qiv::ComPtr<IXMLElement> array;
-        HRESULT status = FindChildElement(nullptr, qiv::ToWorkingString(path), array.Put(), false);
-        if (FAILED(status)) return status;
-        if (!array) return E_FAIL;
+    ComPtr<IXMLElement> array;
+    RETURN_IF_FAILED(FindChildElement(nullptr, ToWorkingString(path), array.Put(), false));
+    RETURN_HR_IF(E_FAIL, !array);
 
-        qiv::Bstr attributeName = qiv::ToBstr(kCountAttribute);
-        qiv::Variant value;
-        status = array->getAttribute(attributeName.Get(), value.Put());
-        if (FAILED(status)) return status;
-        if (value.Type() == VT_EMPTY || value.Type() == VT_NULL) return E_FAIL;
+    const Bstr attributeName = ToBstr(kCountAttribute);
+    Variant value;
+    RETURN_IF_FAILED(array->getAttribute(attributeName.Get(), value.Put()));
+    RETURN_HR_IF(E_FAIL, value.Type() == VT_EMPTY || value.Type() == VT_NULL);
 
-        status = VariantChangeType(value.Get(), value.Get(), 0, VT_I4);
-        if (FAILED(status)) return status;
-        *count = value->lVal;
-        return S_OK;
-    });
+    RETURN_IF_FAILED(VariantChangeType(value.Get(), value.Get(), 0, VT_I4));
+    *count = value->lVal;
+    return S_OK;
 }
 
-HRESULT CQivXml::SetCount(BSTR path, LONG count)
+HRESULT PropertyStore::SetCount(BSTR path, LONG count)
 {
     // Refused before anything is looked up, so not even the array element
     // is made for a count that could never describe items.
-    if (count < 0) return E_INVALIDARG;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        // A missing array element is appended to the root; one made here
-        // stays whatever happens afterwards.
-        qiv::ComPtr<IXMLElement> array;
-        HRESULT status = FindChildElement(nullptr, qiv::ToWorkingString(path), array.Put(), true);
-        if (FAILED(status)) return status;
-        if (!array) return E_FAIL;
+    RETURN_HR_IF(E_INVALIDARG, count < 0);
+    // A missing array element is appended to the root; one made here stays
+    // whatever happens afterwards.
+    ComPtr<IXMLElement> array;
+    RETURN_IF_FAILED(FindChildElement(nullptr, ToWorkingString(path), array.Put(), true));
+    RETURN_HR_IF(E_FAIL, !array);
 
-        qiv::Bstr attributeName = qiv::ToBstr(kCountAttribute);
-        LONG oldCount = 0;
-        {
-            qiv::Variant oldValue;
-            status = array->getAttribute(attributeName.Get(), oldValue.Put());
-            if (FAILED(status)) return status;
-            if (status != S_FALSE) {
-                status = VariantChangeType(oldValue.Get(), oldValue.Get(), 0, VT_I4);
-                if (FAILED(status)) return status;
-                oldCount = oldValue->lVal;
-                if (oldCount == count) return S_OK;
-            }
+    const Bstr attributeName = ToBstr(kCountAttribute);
+    LONG oldCount = 0;
+    {
+        Variant oldValue;
+        const HRESULT status = array->getAttribute(attributeName.Get(), oldValue.Put());
+        RETURN_IF_FAILED(status);
+        if (status != S_FALSE) {
+            RETURN_IF_FAILED(VariantChangeType(oldValue.Get(), oldValue.Get(), 0, VT_I4));
+            oldCount = oldValue->lVal;
+            if (oldCount == count) return S_OK;
         }
+    }
 
-        qiv::Variant newValue = qiv::Variant::FromLong(count);
-        status = VariantChangeType(newValue.Get(), newValue.Get(), 0, VT_BSTR);
-        if (FAILED(status)) return status;
-        status = array->setAttribute(attributeName.Get(), *newValue);
-        if (FAILED(status)) return status;
+    Variant newValue = Variant::FromLong(count);
+    RETURN_IF_FAILED(VariantChangeType(newValue.Get(), newValue.Get(), 0, VT_BSTR));
+    const HRESULT status = array->setAttribute(attributeName.Get(), *newValue);
+    RETURN_IF_FAILED(status);
 
-        qiv::PassStatus loop(status);
-        if (oldCount < count) {
-            // A negative old count (possible in a loaded document) grows
-            // from item 0: items below 0 have no position to go to.
-            Grow(m_document.Get(), array.Get(), std::max<LONG>(oldCount, 0), count, loop);
-        } else if (oldCount > count) {
-            Shrink(*this, array.Get(), oldCount, count, loop);
-        }
-        return loop.Result();
-    });
+    PassStatus loop(status);
+    if (oldCount < count) {
+        // A negative old count (possible in a loaded document) grows from
+        // item 0: items below 0 have no position to go to.
+        Grow(m_document, array.Get(), std::max<LONG>(oldCount, 0), count, loop);
+    } else if (oldCount > count) {
+        Shrink(*this, array.Get(), oldCount, count, loop);
+    }
+    return loop.Result();
 }
+
+}  // namespace qiv

@@ -2,7 +2,7 @@
 // the Windows build and the Linux stand-in.
 #include "object/atomic_file_save.h"
 
-#include "object/file_handle.h"
+#include "object/file_functions.h"
 #include "object/save_target.h"
 #include "object/save_temporary.h"
 
@@ -29,7 +29,7 @@ Outcome WriteInPlace(const std::string& fileName, std::string_view data)
     if (!file.IsValid() || !IsRegularFile(file.Get(), info)) return Outcome::Failed;
     if (!WriteAll(file.Get(), data) || !SetEndOfFile(file.Get()) || !FlushFileBuffers(file.Get()))
         return Outcome::Failed;
-    return file.Close() ? Outcome::Saved : Outcome::Failed;
+    return CloseFile(file) ? Outcome::Saved : Outcome::Failed;
 }
 
 bool Exists(const std::string& name)
@@ -81,7 +81,7 @@ Outcome SaveOnce(const std::string& fileName, std::string_view data)
     SaveTarget target = FindSaveTarget(fileName);
     if (target.kind == SaveTargetKind::Unusable) return Outcome::Failed;
     if (target.writeInPlace || !TemporaryFitsBeside(target.finalName)) {
-        target.file.Close();
+        target.file.Reset();
         return WriteInPlace(fileName, data);
     }
     RemoveStaleTemporaries(target.finalName);
@@ -90,10 +90,10 @@ Outcome SaveOnce(const std::string& fileName, std::string_view data)
         // A folder the caller may not write still lets it write the file.
         if (target.kind != SaveTargetKind::RegularFile || GetLastError() != ERROR_ACCESS_DENIED)
             return Outcome::Failed;
-        target.file.Close();
+        target.file.Reset();
         return WriteInPlace(fileName, data);
     }
-    target.file.Close();
+    target.file.Reset();
     if (!temporary.Write(data)) return Outcome::Failed;
     return MoveIntoPlace(target, temporary, fileName, data);
 }

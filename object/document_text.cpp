@@ -1,34 +1,50 @@
 // The whole document in and out of the object: as XML text, as a file, back
 // to the initial text, and as the document component itself.
 #include <algorithm>
-#include <climits>
+#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "object/atomic_file_save.h"
 #include "object/load_text.h"
-#include "object/qiv_xml.h"
-#include "platform/error_boundary.h"
+#include "object/property_store.h"
+#include "platform/kernel_handles.h"
 #include "platform/working_string.h"
 
+namespace qiv {
 namespace {
 
+constexpr char kRootName[] = "DOCUMENT";
 constexpr char kRootEndTag[] = "</DOCUMENT>";
-constexpr size_t kRootEndTagLength = sizeof(kRootEndTag) - 1;
 // What GetXml puts behind the root's end tag in place of whatever followed it.
 constexpr char kXmlTrailer[] = "  ";
 constexpr char kFileUrlScheme[] = "file://";
 
-// Each load and save gets a fresh stream that owns and frees its block.
-HRESULT MakeMemoryStream(qiv::ComPtr<IStream>& stream) noexcept
+// An ASCII text in characters of another width.
+template <class Char, size_t N>
+constexpr std::array<Char, N - 1> Widened(const char (&text)[N]) noexcept
+{
+    std::array<Char, N - 1> wide{};
+    for (size_t i = 0; i + 1 < N; ++i) wide[i] = static_cast<Char>(text[i]);
+    return wide;
+}
+
+template <class Char, size_t N>
+constexpr std::basic_string_view<Char> ViewOf(const std::array<Char, N>& text) noexcept
+{
+    return std::basic_string_view<Char>(text.data(), N);
+}
+
+constexpr auto kWideRootName = Widened<OLECHAR>(kRootName);
+constexpr auto kWideRootEndTag = Widened<OLECHAR>(kRootEndTag);
+constexpr auto kWideXmlTrailer = Widened<OLECHAR>(kXmlTrailer);
+
+// Each save gets a fresh stream that owns and frees its block.
+HRESULT MakeMemoryStream(ComPtr<IStream>& stream) noexcept
 {
     return CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
 }
-
-constexpr OLECHAR kRootName[] = {'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', 0};
-constexpr OLECHAR kWideRootEndTag[] = {'<', '/', 'D', 'O', 'C', 'U', 'M', 'E', 'N', 'T', '>', 0};
-using TextView = std::basic_string_view<OLECHAR>;
-constexpr UINT kRootNameLength = sizeof(kRootName) / sizeof(kRootName[0]) - 1;
 
 // Whether the document's root is the element whose end tag GetXml cuts
 // after. A document loaded with another root may hold DOCUMENT elements
@@ -36,157 +52,123 @@ constexpr UINT kRootNameLength = sizeof(kRootName) / sizeof(kRootName[0]) - 1;
 HRESULT RootIsDocument(IXMLDocument* document, bool& isDocument) noexcept
 {
     isDocument = false;
-    qiv::ComPtr<IXMLElement> root;
+    ComPtr<IXMLElement> root;
     HRESULT hr = document->get_root(root.Put());
     if (FAILED(hr) || !root) return hr;
-    qiv::Bstr tag;
+    Bstr tag;
     hr = root->get_tagName(tag.Put());
-    if (FAILED(hr)) return hr;
-    isDocument = tag.Length() == kRootNameLength &&
-                 std::char_traits<OLECHAR>::compare(tag.Get(), kRootName, kRootNameLength) == 0;
+    RETURN_IF_FAILED(hr);
+    isDocument = std::basic_string_view<OLECHAR>(tag.Get(), tag.Length()) == ViewOf(kWideRootName);
     return hr;
 }
 
-// The text up to and including the root's end tag, then the trailer. With
-// a DOCUMENT root, the last end tag in the text is the root's own: a child
-// element named DOCUMENT closes before it, and nothing but the root's end
-// follows the root in saved text. With another root nothing is cut.
+// How long the text GetXml hands out keeps of the saved text: up to and
+// including the root's end tag, which the trailer then follows; npos when
+// nothing is cut. With a DOCUMENT root, the last end tag in the text is the
+// root's own: a child element named DOCUMENT closes before it, and nothing
+// but the root's end follows the root in saved text. With another root
+// nothing is cut.
+template <class Char, size_t N>
+size_t KeptBeforeTrailer(std::basic_string_view<Char> text, bool rootIsDocument,
+                         const std::array<Char, N>& rootEndTag) noexcept
+{
+    if (!rootIsDocument) return std::basic_string_view<Char>::npos;
+    const size_t position = text.rfind(ViewOf(rootEndTag));
+    return position == std::basic_string_view<Char>::npos ? position : position + N;
+}
+
+// The cut of a working string. Throws std::bad_alloc.
 std::string CutAfterRootEndTag(const std::string& text, bool rootIsDocument)
 {
-    if (!rootIsDocument) return text;
-    size_t position = text.rfind(kRootEndTag);
-    if (position == std::string::npos) return text;
-    return text.substr(0, position + kRootEndTagLength) + kXmlTrailer;
+    const size_t kept = KeptBeforeTrailer(std::string_view(text), rootIsDocument, Widened<char>(kRootEndTag));
+    if (kept == std::string::npos) return text;
+    return text.substr(0, kept) + kXmlTrailer;
 }
 
-// Decodes a global memory block of narrow text into a new BSTR: E_OUTOFMEMORY
-// when the buffer cannot be had, E_FAIL when the decoding produces nothing.
-// kind tells whether the block held only ASCII bytes, NULs among them.
-HRESULT DecodeBlock(HGLOBAL block, SIZE_T size, qiv::Bstr& decoded, qiv::NarrowBytes& kind) noexcept
+// The same cut made on text decoded from ASCII bytes. Such text converts to
+// the working string unit for unit and back, so cutting the decoded text
+// gives the very string that converting, cutting and converting back would
+// give, without the two copies of the whole document. When the root's end
+// tag is followed by exactly two characters, as in the text the component
+// saves, the result is the decoded text itself with the trailer written
+// over them. Throws std::bad_alloc.
+Bstr CutAfterRootEndTag(Bstr decoded, bool hasNul, bool rootIsDocument)
 {
-    kind = qiv::NarrowBytes::Other;
-    if (size > static_cast<SIZE_T>(INT_MAX - 1)) return E_OUTOFMEMORY;
-    int byteCount = static_cast<int>(size);
-    qiv::Bstr buffer = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(byteCount)));
-    if (buffer.IsNull()) return E_OUTOFMEMORY;
-
-    int produced = 0;
-    if (byteCount > 0) {
-        if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
-            kind = qiv::WidenIfAscii(bytes, static_cast<size_t>(byteCount), buffer.Get());
-            produced = kind != qiv::NarrowBytes::Other
-                           ? byteCount
-                           : MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
-            GlobalUnlock(block);
-        }
-    }
-    if (produced <= 0) return E_FAIL;
-    // Only what the decoding produced is text; the rest of the buffer is not.
-    buffer.Get()[produced] = 0;
-    decoded = std::move(buffer);
-    return S_OK;
-}
-
-// The cut of CutAfterRootEndTag made on text decoded from ASCII bytes. Such
-// text converts to the working string unit for unit and back, so cutting the
-// decoded text gives the very string that converting, cutting and converting
-// back would give, without the two copies of the whole document. When the
-// root's end tag is followed by exactly two characters, as in the text the
-// component saves, the result is the decoded text itself with the trailer
-// written over them. Throws std::bad_alloc.
-qiv::Bstr CutAsciiText(qiv::Bstr decoded, bool hasNul, bool rootIsDocument)
-{
+    using TextView = std::basic_string_view<OLECHAR>;
     const TextView whole(decoded.Get(), decoded.Length());
     // The working string ends at the first NUL.
     const TextView text = hasNul ? whole.substr(0, whole.find(OLECHAR(0))) : whole;
-    const size_t position = rootIsDocument ? text.rfind(kWideRootEndTag) : TextView::npos;
-    if (position == TextView::npos) {
+    const size_t kept = KeptBeforeTrailer(text, rootIsDocument, kWideRootEndTag);
+    if (kept == TextView::npos) {
         if (text.size() == whole.size()) return decoded;
-        return qiv::ToBstr(qiv::ToWorkingString(decoded.Get()));
+        return ToBstr(ToWorkingString(decoded.Get()));
     }
-    const size_t kept = position + kRootEndTagLength;
-    const size_t trailerLength = sizeof(kXmlTrailer) - 1;
+    const size_t trailerLength = kWideXmlTrailer.size();
     if (kept + trailerLength == whole.size()) {
-        for (size_t i = 0; i < trailerLength; ++i) decoded.Get()[kept + i] = static_cast<OLECHAR>(kXmlTrailer[i]);
+        std::copy(kWideXmlTrailer.begin(), kWideXmlTrailer.end(), decoded.Get() + kept);
         return decoded;
     }
-    qiv::Bstr result = qiv::Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(kept + trailerLength)));
+    Bstr result = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(kept + trailerLength)));
     if (result.IsNull()) throw std::bad_alloc();
     text.copy(result.Get(), kept);
-    for (size_t i = 0; i < trailerLength; ++i) result.Get()[kept + i] = static_cast<OLECHAR>(kXmlTrailer[i]);
+    std::copy(kWideXmlTrailer.begin(), kWideXmlTrailer.end(), result.Get() + kept);
     return result;
 }
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CQivXml::LoadXml(BSTR xml)
+HRESULT PropertyStore::LoadXml(BSTR xml)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        qiv::ComPtr<IPersistStreamInit> persist;
-        HRESULT hr = m_document.As(persist);
-        if (FAILED(hr)) return hr;
-
-        qiv::ComPtr<IStream> stream;
-        hr = qiv::MakeLoadStream(xml, stream);
-        if (FAILED(hr)) return hr;
-        return persist->Load(stream.Get());
-    });
+    ComPtr<IPersistStreamInit> persist;
+    RETURN_IF_FAILED(QueryTo(m_document, persist));
+    ComPtr<IStream> stream;
+    RETURN_IF_FAILED(MakeLoadStream(xml, stream));
+    return persist->Load(stream.Get());
 }
 
-// Only the shaping of the text can raise; exhausted memory there is this
-// method's unexpected failure, not the caller's allocation problem.
-HRESULT STDMETHODCALLTYPE CQivXml::GetXml(BSTR* xml)
+HRESULT PropertyStore::GetXml(BSTR* xml)
 {
-    return qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
-        if (!xml) return E_POINTER;
+    RETURN_HR_IF_NULL(E_POINTER, xml);
+    ComPtr<IPersistStreamInit> persist;
+    RETURN_IF_FAILED(QueryTo(m_document, persist));
+    ComPtr<IStream> stream;
+    RETURN_IF_FAILED(MakeMemoryStream(stream));
+    RETURN_IF_FAILED(persist->Save(stream.Get(), TRUE));
 
-        qiv::ComPtr<IPersistStreamInit> persist;
-        HRESULT hr = m_document.As(persist);
-        if (FAILED(hr)) return hr;
+    // The stream owns the block.
+    HGLOBAL block = nullptr;
+    RETURN_IF_FAILED(GetHGlobalFromStream(stream.Get(), &block));
+    // The text is what the stream holds, which ends where the save left its
+    // position; the block behind it may be larger.
+    ULARGE_INTEGER end{};
+    RETURN_IF_FAILED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end));
+    const SIZE_T size = std::min<ULONGLONG>(end.QuadPart, GlobalSize(block));
 
-        qiv::ComPtr<IStream> stream;
-        hr = MakeMemoryStream(stream);
-        if (FAILED(hr)) return hr;
+    Bstr decoded;
+    NarrowBytes kind = NarrowBytes::Other;
+    if (size == 0) {
+        RETURN_IF_FAILED(WidenNarrowText(nullptr, 0, decoded, kind));
+    } else {
+        const LockedGlobalBytes bytes(block);
+        RETURN_IF_FAILED(WidenNarrowText(bytes.Bytes(), size, decoded, kind));
+    }
 
-        hr = persist->Save(stream.Get(), TRUE);
-        if (FAILED(hr)) return hr;
+    bool rootIsDocument = false;
+    RETURN_IF_FAILED(RootIsDocument(m_document, rootIsDocument));
 
-        HGLOBAL block = nullptr;
-        hr = GetHGlobalFromStream(stream.Get(), &block);
-        if (FAILED(hr)) return hr;
-        // The text is what the stream holds, which ends where the save left
-        // its position; the block behind it may be larger.
-        ULARGE_INTEGER end{};
-        hr = stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &end);
-        if (FAILED(hr)) return hr;
-        const SIZE_T size = std::min<ULONGLONG>(end.QuadPart, GlobalSize(block));
-
-        qiv::Bstr decoded;
-        qiv::NarrowBytes kind = qiv::NarrowBytes::Other;
-        hr = DecodeBlock(block, size, decoded, kind);
-        if (FAILED(hr)) return hr;
-
-        bool rootIsDocument = false;
-        hr = RootIsDocument(m_document.Get(), rootIsDocument);
-        if (FAILED(hr)) return hr;
-
-        if (kind != qiv::NarrowBytes::Other) {
-            *xml = CutAsciiText(std::move(decoded), kind == qiv::NarrowBytes::AsciiWithNul, rootIsDocument).Detach();
-            return S_OK;
-        }
-        std::string result = CutAfterRootEndTag(qiv::ToWorkingString(decoded.Get()), rootIsDocument);
-        *xml = qiv::ToBstr(result).Detach();
+    if (kind != NarrowBytes::Other) {
+        *xml = CutAfterRootEndTag(std::move(decoded), kind == NarrowBytes::AsciiWithNul, rootIsDocument).Detach();
         return S_OK;
-    });
+    }
+    *xml = ToBstr(CutAfterRootEndTag(ToWorkingString(decoded.Get()), rootIsDocument)).Detach();
+    return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CQivXml::Reset()
+HRESULT PropertyStore::Reset()
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        qiv::Bstr templateText = qiv::ToBstr(m_templateXml);
-        IQivXml2* self = this;
-        return self->LoadXml(templateText.Get());
-    });
+    // Through the method table, as Initialize loads the same text.
+    const Bstr templateText = ToBstr(m_templateXml);
+    return m_object.LoadXml(templateText.Get());
 }
 
 // A file name is the working string that names exactly the file the caller
@@ -194,46 +176,37 @@ HRESULT STDMETHODCALLTYPE CQivXml::Reset()
 // names collapsing into one "doc?.xml"), so the call is refused instead.
 // The load and the save then name the same file, as the platform's file
 // functions read the same working string.
-HRESULT STDMETHODCALLTYPE CQivXml::LoadFromFile(BSTR fileName)
+HRESULT PropertyStore::LoadFromFile(BSTR fileName)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        if (!m_document) return E_FAIL;
-        std::string name;
-        if (!qiv::ToWorkingStringExactly(fileName, name)) return E_INVALIDARG;
-        // The name follows the scheme as it stands: nothing is escaped and
-        // back-slashes stay, as the component's URL loading expects.
-        qiv::Bstr url = qiv::ToBstr(kFileUrlScheme + name);
-        return m_document->put_URL(url.Get());
-    });
+    RETURN_HR_IF_NULL(E_FAIL, m_document);
+    std::string name;
+    RETURN_HR_IF(E_INVALIDARG, !ToWorkingStringExactly(fileName, name));
+    // The name follows the scheme as it stands: nothing is escaped and
+    // back-slashes stay, as the component's URL loading expects.
+    const Bstr url = ToBstr(kFileUrlScheme + name);
+    return m_document->put_URL(url.Get());
 }
 
 // Callers learn only that the file was not written (GetXml answers its own
 // failures); the previous file under the name is then untouched.
-HRESULT STDMETHODCALLTYPE CQivXml::SaveToFile(BSTR fileName)
+HRESULT PropertyStore::SaveToFile(BSTR fileName)
 {
     std::string name;
-    const HRESULT named = qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
-        return qiv::ToWorkingStringExactly(fileName, name) ? S_OK : E_INVALIDARG;
-    });
-    if (FAILED(named)) return named;
-    return qiv::CallNoThrowAnswering(E_UNEXPECTED, [&]() -> HRESULT {
-        qiv::Bstr text;
-        IQivXml2* self = this;
-        HRESULT hr = self->GetXml(text.Put());
-        if (FAILED(hr)) return hr;
-
-        std::string contents = qiv::ToWorkingString(text.Get());
-        text.Reset();
-        return qiv::ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
-    });
+    RETURN_HR_IF(E_INVALIDARG, !ToWorkingStringExactly(fileName, name));
+    Bstr text;
+    // Through the method table, as a client would read the text.
+    RETURN_IF_FAILED(m_object.GetXml(text.Put()));
+    const std::string contents = ToWorkingString(text.Get());
+    text.Reset();
+    return ReplaceFileContents(name, contents) ? S_OK : E_UNEXPECTED;
 }
 
-HRESULT STDMETHODCALLTYPE CQivXml::GetDocument(IUnknown** document)
+HRESULT PropertyStore::GetDocument(IUnknown** document)
 {
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        if (!document) return E_POINTER;
-        *document = nullptr;
-        if (!m_document) return E_FAIL;
-        return m_document->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(document));
-    });
+    RETURN_HR_IF_NULL(E_POINTER, document);
+    *document = nullptr;
+    RETURN_HR_IF_NULL(E_FAIL, m_document);
+    return m_document->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(document));
 }
+
+}  // namespace qiv

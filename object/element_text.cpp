@@ -3,56 +3,47 @@
 // processing instruction as its only child, is refused untouched.
 #include "object/element_text.h"
 
+#include "object/document_nodes.h"
 #include "object/module_state.h"
-#include "object/qiv_xml.h"
+#include "object/property_store.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
+namespace qiv {
 namespace {
-
-constexpr LONG kElementNode = 0;
-constexpr LONG kTextNode = 1;
-constexpr LONG kFirstChild = 0;
-constexpr LONG kReserved = -1;
 
 // The element's only child; none, with S_FALSE, when it has another number
 // of children. A null collection is left for the caller, who treats it as
 // "no children".
-HRESULT OnlyChild(IXMLElementCollection* children, qiv::ComPtr<IXMLElement>& child)
+HRESULT OnlyChild(IXMLElementCollection* children, ComPtr<IXMLElement>& child)
 {
     LONG length = 0;
-    HRESULT status = children->get_length(&length);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(children->get_length(&length));
     if (length != 1) return S_FALSE;
 
-    qiv::ComPtr<IDispatch> item;
-    status = children->item(qiv::LongVariant(kFirstChild), g_emptyVariant, item.Put());
-    if (FAILED(status)) return status;
-    return qiv::QueryTo(item.Get(), child);
+    ComPtr<IDispatch> item;
+    RETURN_IF_FAILED(children->item(LongVariant(kFirstChild), g_emptyVariant, item.Put()));
+    return QueryTo(item.Get(), child);
 }
 
 }  // namespace
-
-namespace qiv {
 
 HRESULT FindTextTarget(IXMLElement* element, ComPtr<IXMLElement>& child, TextTarget& target)
 {
     child.Reset();
     target = TextTarget::NoChild;
-    if (!element) return E_INVALIDARG;
+    RETURN_HR_IF_NULL(E_INVALIDARG, element);
     ComPtr<IXMLElementCollection> children;
     HRESULT status = element->get_children(children.Put());
     if (FAILED(status) || !children) return status;
 
-    status = OnlyChild(children.Get(), child);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(OnlyChild(children.Get(), child));
     if (!child) {
         target = TextTarget::OtherChildCount;
         return S_OK;
     }
     LONG type = kTextNode;
-    status = child->get_type(&type);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(child->get_type(&type));
     if (type != kTextNode && type != kElementNode) {
         child.Reset();
         target = TextTarget::LoneMarkup;
@@ -62,53 +53,47 @@ HRESULT FindTextTarget(IXMLElement* element, ComPtr<IXMLElement>& child, TextTar
     return S_OK;
 }
 
-}  // namespace qiv
-
-HRESULT CQivXml::ReadElementText(IXMLElement* element, std::string& text)
+HRESULT PropertyStore::ReadElementText(IXMLElement* element, std::string& text)
 {
     text.clear();
-    if (!element) return E_INVALIDARG;
+    RETURN_HR_IF_NULL(E_INVALIDARG, element);
 
-    qiv::ComPtr<IXMLElementCollection> children;
+    ComPtr<IXMLElementCollection> children;
     HRESULT status = element->get_children(children.Put());
     if (FAILED(status) || !children) return status;
 
-    qiv::ComPtr<IXMLElement> child;
-    status = OnlyChild(children.Get(), child);
-    if (FAILED(status)) return status;
-    if (!child) return E_FAIL;
+    ComPtr<IXMLElement> child;
+    RETURN_IF_FAILED(OnlyChild(children.Get(), child));
+    RETURN_HR_IF(E_FAIL, !child);
 
     LONG type = 0;
     status = child->get_type(&type);
     if (FAILED(status) || type != kTextNode) return status;
 
-    qiv::Bstr value;
+    Bstr value;
     status = child->get_text(value.Put());
     if (FAILED(status) || value.IsNull()) return status;
-    text = qiv::ToWorkingString(value.Get());
+    text = ToWorkingString(value.Get());
     return status;
 }
 
-HRESULT CQivXml::WriteElementText(IXMLElement* element, const std::string& text)
+HRESULT PropertyStore::WriteElementText(IXMLElement* element, const std::string& text)
 {
-    if (!element) return E_INVALIDARG;
-    const qiv::Bstr value = qiv::ToBstr(text);
+    RETURN_HR_IF_NULL(E_INVALIDARG, element);
+    const Bstr value = ToBstr(text);
 
-    qiv::ComPtr<IXMLElement> child;
-    qiv::TextTarget target = qiv::TextTarget::NoChild;
-    HRESULT status = qiv::FindTextTarget(element, child, target);
-    if (FAILED(status)) return status;
-    if (target == qiv::TextTarget::OtherChildCount || target == qiv::TextTarget::LoneMarkup) return E_FAIL;
-    if (target == qiv::TextTarget::OnlyChild) return child->put_text(value.Get());
+    ComPtr<IXMLElement> child;
+    TextTarget target = TextTarget::NoChild;
+    RETURN_IF_FAILED(FindTextTarget(element, child, target));
+    if (target == TextTarget::OtherChildCount || target == TextTarget::LoneMarkup) return E_FAIL;
+    if (target == TextTarget::OnlyChild) return child->put_text(value.Get());
 
-    if (!m_document) return E_FAIL;
-    qiv::ComPtr<IXMLElement> textNode;
-    status = m_document->createElement(qiv::LongVariant(kTextNode), g_emptyVariant, textNode.Put());
-    if (FAILED(status)) return status;
+    RETURN_HR_IF_NULL(E_FAIL, m_document);
+    ComPtr<IXMLElement> textNode;
+    const HRESULT status = AddNode(m_document, element, NodeKind::Text, value.Get(), kFirstChild, textNode);
     // A success without a node would report a text that was never written.
-    if (!textNode) return E_FAIL;
-    // Set while the node is still outside the tree.
-    status = textNode->put_text(value.Get());
-    if (FAILED(status)) return status;
-    return element->addChild(textNode.Get(), kFirstChild, kReserved);
+    if (SUCCEEDED(status) && !textNode) return E_FAIL;
+    return status;
 }
+
+}  // namespace qiv

@@ -1,8 +1,9 @@
 // The item elements of one array element, found with one scan of its
-// children instead of one child lookup per item. Each item number gets the
-// child that the lookup would hand back for its name "VALUEn": the first in
-// document order whose tag name matches without regard to ASCII case, with
-// the status of that child's tag-name request.
+// children (the child lookup's own, ScanChildren) instead of one child
+// lookup per item. Each item number gets the child that the lookup would
+// hand back for its name "VALUEn": the first in document order whose tag
+// name matches without regard to ASCII case, with the status of that
+// child's tag-name request.
 #pragma once
 
 #include <cstdint>

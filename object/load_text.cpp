@@ -1,10 +1,11 @@
 #include "object/load_text.h"
 
 #include <climits>
-#include <new>
 #include <string>
 #include <string_view>
 
+#include "platform/error_boundary.h"
+#include "platform/kernel_handles.h"
 #include "platform/working_string.h"
 
 namespace qiv {
@@ -88,68 +89,42 @@ bool MakeAsciiStream(BSTR xml, UINT length, ComPtr<IStream>& stream, HRESULT& st
     const bool named = FindDeclaredEncoding(xml, length, nameBegin, nameEnd);
     const size_t kept = named ? nameBegin : length;
     const size_t rest = named ? length - nameEnd : 0;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, kept + (named ? kUtf8Name.size() : 0) + rest);
+    GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, kept + (named ? kUtf8Name.size() : 0) + rest));
     if (!block) {
         status = E_OUTOFMEMORY;
         return true;
     }
     size_t size = 0;
     bool ascii = false;
-    if (char* bytes = static_cast<char*>(GlobalLock(block))) {
-        size = NarrowAsciiPrefix(xml, kept, bytes);
-        if (size < kept) {
-            // The working string ends at the first NUL.
-            ascii = xml[size] == 0;
-        } else if (!named) {
-            ascii = true;
-        } else {
-            kUtf8Name.copy(bytes + size, kUtf8Name.size());
-            size += kUtf8Name.size();
-            const size_t narrowed = NarrowAsciiPrefix(xml + nameEnd, rest, bytes + size);
-            size += narrowed;
-            ascii = narrowed == rest || xml[nameEnd + narrowed] == 0;
+    {
+        const LockedGlobalBytes locked(block.Get());
+        if (char* bytes = locked.Bytes()) {
+            size = NarrowAsciiPrefix(xml, kept, bytes);
+            if (size < kept) {
+                // The working string ends at the first NUL.
+                ascii = xml[size] == 0;
+            } else if (!named) {
+                ascii = true;
+            } else {
+                kUtf8Name.copy(bytes + size, kUtf8Name.size());
+                size += kUtf8Name.size();
+                const size_t narrowed = NarrowAsciiPrefix(xml + nameEnd, rest, bytes + size);
+                size += narrowed;
+                ascii = narrowed == rest || xml[nameEnd + narrowed] == 0;
+            }
+            ascii = ascii && size > 0;
         }
-        ascii = ascii && size > 0;
-        GlobalUnlock(block);
     }
-    if (!ascii) {
-        GlobalFree(block);
-        return false;
-    }
-    status = CreateStreamOnHGlobal(block, TRUE, stream.Put());
-    if (FAILED(status)) {
-        GlobalFree(block);
-        return true;
-    }
+    if (!ascii) return false;
+    status = CreateStreamOnHGlobal(block.Get(), TRUE, stream.Put());
+    if (FAILED(status)) return true;
+    // The stream frees the block from here on.
+    block.Detach();
     // A block may be larger than asked for; the stream holds the text.
     ULARGE_INTEGER streamSize{};
     streamSize.QuadPart = size;
     status = stream->SetSize(streamSize);
     return true;
-}
-
-// The working string's characters in UTF-8. Throws std::bad_alloc.
-std::string WorkingStringAsUtf8(BSTR xml)
-{
-    const std::string working = ToWorkingString(xml);
-    if (working.empty()) return working;
-    if (working.size() > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-    const int narrowLength = static_cast<int>(working.size());
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, working.data(), narrowLength, nullptr, 0);
-    if (wideLength <= 0) throw std::bad_alloc();
-    std::u16string wide(static_cast<size_t>(wideLength), u'\0');
-    auto* wideText = reinterpret_cast<OLECHAR*>(&wide[0]);
-    if (MultiByteToWideChar(CP_ACP, 0, working.data(), narrowLength, wideText, wideLength) != wideLength) {
-        throw std::bad_alloc();
-    }
-    const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wideText, wideLength, nullptr, 0, nullptr, nullptr);
-    if (utf8Length <= 0) throw std::bad_alloc();
-    std::string utf8(static_cast<size_t>(utf8Length), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, wideText, wideLength, &utf8[0], utf8Length, nullptr, nullptr) !=
-        utf8Length) {
-        throw std::bad_alloc();
-    }
-    return utf8;
 }
 
 HRESULT WriteAll(IStream* stream, std::string_view bytes)
@@ -169,9 +144,8 @@ HRESULT MakeLoadStream(BSTR xml, ComPtr<IStream>& stream)
     HRESULT status = S_OK;
     if (length > 0 && MakeAsciiStream(xml, length, stream, status)) return status;
 
-    status = CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
-    if (FAILED(status)) return status;
-    const std::string text = WorkingStringAsUtf8(xml);
+    RETURN_IF_FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()));
+    const std::string text = WorkingStringToUtf8(ToWorkingString(xml));
     if (!text.empty()) {
         std::string_view rest = text;
         size_t nameBegin = 0;
@@ -184,7 +158,7 @@ HRESULT MakeLoadStream(BSTR xml, ComPtr<IStream>& stream)
             rest.remove_prefix(nameEnd);
         }
         if (SUCCEEDED(status)) status = WriteAll(stream.Get(), rest);
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(status);
     }
     LARGE_INTEGER start{};
     return stream->Seek(start, STREAM_SEEK_SET, nullptr);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "object/file_handle.h"
+#include "object/file_functions.h"
 
 namespace qiv {
 

@@ -103,7 +103,7 @@ SaveTemporary::~SaveTemporary()
 
 void SaveTemporary::Discard() noexcept
 {
-    m_file.Close();
+    m_file.Reset();
     if (!m_name.empty()) DeleteFileA(m_name.c_str());
     m_name.clear();
 }
@@ -125,7 +125,7 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
         // Held by a save that found it stale in the instant before the lock:
         // that save deletes it, this one takes another name.
         if (LockWholeFile(m_file.Get())) return true;
-        m_file.Close();
+        m_file.Reset();
         m_name.clear();
     }
     return false;
@@ -134,7 +134,7 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
 bool SaveTemporary::Write(std::string_view data)
 {
     if (!WriteAll(m_file.Get(), data) || !FlushFileBuffers(m_file.Get())) return false;
-    return m_file.Close();
+    return CloseFile(m_file);
 }
 
 bool TemporaryFitsBeside(const std::string& finalName)
@@ -151,19 +151,13 @@ void RemoveStaleTemporaries(const std::string& finalName)
     if (!SplitFileName(finalName, folder, leaf)) return;
     WIN32_FIND_DATAA found;
     const std::string pattern = folder + leaf + kNameSeparator + "*" + kNameSuffix;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    const FileSearch search(FindFirstFileA(pattern.c_str(), &found));
+    if (!search) return;
     constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    try {
-        do {
-            if (!(found.dwFileAttributes & kNotAFile) && IsTemporaryOf(leaf, found.cFileName))
-                RemoveIfStale(folder + found.cFileName);
-        } while (FindNextFileA(search, &found));
-    } catch (...) {
-        FindClose(search);
-        throw;
-    }
-    FindClose(search);
+    do {
+        if (!(found.dwFileAttributes & kNotAFile) && IsTemporaryOf(leaf, found.cFileName))
+            RemoveIfStale(folder + found.cFileName);
+    } while (FindNextFileA(search.Get(), &found));
 }
 
 }  // namespace qiv

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "object/file_handle.h"
+#include "object/file_functions.h"
 
 namespace qiv {
 

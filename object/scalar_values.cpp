@@ -2,52 +2,22 @@
 // and read back through the automation runtime's conversion; a string with a
 // byte outside the printable range is stored as base64 text and its element
 // marked ENCODED="YES".
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "encoding/base64.h"
 #include "object/element_text.h"
-#include "object/qiv_xml.h"
-#include "platform/error_boundary.h"
+#include "object/number_text.h"
+#include "object/property_store.h"
 #include "platform/number_conversion.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
+namespace qiv {
 namespace {
 
 constexpr char kEncodedMarkerValue[] = "YES";
-constexpr int kFixedDecimals = 6;
-
-// Room for "%f" of the largest double: 309 integer digits, sign, point and
-// six decimals.
-constexpr size_t kNumberTextCapacity = 512;
-
-class NumberText {
-public:
-    // "%d": optional minus sign and decimal digits.
-    explicit NumberText(LONG value) noexcept
-    {
-        m_end = std::to_chars(m_text, m_text + sizeof m_text, value).ptr;
-    }
-
-    // "%f" as the C locale writes it: six decimals, "." as the point, no
-    // exponent, and "inf", "-inf", "nan" or "-nan" for the special values.
-    // Formatted without printf so that a locale the host sets does not change
-    // the stored text.
-    explicit NumberText(double value) noexcept
-    {
-        m_end = std::to_chars(m_text, m_text + sizeof m_text, value, std::chars_format::fixed, kFixedDecimals).ptr;
-    }
-
-    std::string Text() const { return std::string(m_text, static_cast<size_t>(m_end - m_text)); }
-
-private:
-    char m_text[kNumberTextCapacity];
-    char* m_end = m_text;
-};
 
 // _ismbcprint on each byte on its own, sign-extended: only 0x20 to 0x7E pass.
 // Fixed here so that the host's locale cannot change it.
@@ -65,19 +35,13 @@ bool AllPrintable(const std::string& value) noexcept
     return true;
 }
 
-// The element a setter writes to, created along the path when missing. A
-// success without an element means the path ends nowhere.
-HRESULT ResolveForWrite(CQivXml& object, BSTR path, qiv::ComPtr<IXMLElement>& element)
+// The element a setter writes to (created along the path when missing), or
+// that a getter reads. A success without an element means the path ends
+// nowhere.
+HRESULT ResolveValue(PropertyStore& store, BSTR path, bool create, ComPtr<IXMLElement>& element)
 {
-    HRESULT status = object.ResolvePath(qiv::ToWorkingString(path), element.Put(), true);
-    if (FAILED(status)) return status;
-    return element ? status : E_FAIL;
-}
-
-HRESULT ResolveForRead(CQivXml& object, BSTR path, qiv::ComPtr<IXMLElement>& element)
-{
-    HRESULT status = object.ResolvePath(qiv::ToWorkingString(path), element.Put(), false);
-    if (FAILED(status)) return status;
+    const HRESULT status = store.ResolvePath(ToWorkingString(path), element.Put(), create);
+    RETURN_IF_FAILED(status);
     return element ? status : E_FAIL;
 }
 
@@ -85,23 +49,20 @@ HRESULT ResolveForRead(CQivXml& object, BSTR path, qiv::ComPtr<IXMLElement>& ele
 // goes too, since GetString would decode plain text under it. It goes only
 // once the text is in: a write that is refused (an element with several
 // children) must leave the element as it was, marker included.
-HRESULT WritePlainText(CQivXml& object, IXMLElement* element, BSTR markerName, const std::string& text)
+HRESULT WritePlainText(PropertyStore& store, IXMLElement* element, BSTR markerName, const std::string& text)
 {
-    HRESULT status = object.WriteElementText(element, text);
-    if (FAILED(status)) return status;
-    const HRESULT removed = element->removeAttribute(markerName);
-    return FAILED(removed) ? removed : status;
+    const HRESULT status = store.WriteElementText(element, text);
+    RETURN_IF_FAILED(status);
+    RETURN_IF_FAILED(element->removeAttribute(markerName));
+    return status;
 }
 
-HRESULT SetNumber(CQivXml& object, BSTR path, BSTR markerName, const NumberText& number)
+HRESULT SetNumber(PropertyStore& store, BSTR path, BSTR markerName, const NumberText& number)
 {
-    if (!path) return E_INVALIDARG;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        qiv::ComPtr<IXMLElement> element;
-        HRESULT status = ResolveForWrite(object, path, element);
-        if (FAILED(status)) return status;
-        return WritePlainText(object, element.Get(), markerName, number.Text());
-    });
+    RETURN_HR_IF_NULL(E_INVALIDARG, path);
+    ComPtr<IXMLElement> element;
+    RETURN_IF_FAILED(ResolveValue(store, path, true, element));
+    return WritePlainText(store, element.Get(), markerName, std::string(number.View()));
 }
 
 template <class T>
@@ -129,132 +90,121 @@ struct NumberType<DOUBLE> {
 
 // The caller's variable is written only when the conversion succeeds.
 template <class T>
-HRESULT GetNumber(CQivXml& object, BSTR path, T* value)
+HRESULT GetNumber(PropertyStore& store, BSTR path, T* value)
 {
-    if (!path || !value) return E_INVALIDARG;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        qiv::ComPtr<IXMLElement> element;
-        HRESULT status = ResolveForRead(object, path, element);
-        if (FAILED(status)) return status;
-        std::string text;
-        status = object.ReadElementText(element.Get(), text);
-        if (FAILED(status)) return status;
+    RETURN_HR_IF(E_INVALIDARG, !path || !value);
+    ComPtr<IXMLElement> element;
+    RETURN_IF_FAILED(ResolveValue(store, path, false, element));
+    std::string text;
+    RETURN_IF_FAILED(store.ReadElementText(element.Get(), text));
 
-        qiv::Variant number = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
-        status = qiv::ChangeTextToNumber(*number, NumberType<T>::kVariantType);
-        if (FAILED(status)) return status;
-        *value = NumberType<T>::From(*number);
-        return status;
-    });
+    Variant number = Variant::FromBstr(ToBstr(text).Detach());
+    const HRESULT status = ChangeTextToNumber(*number, NumberType<T>::kVariantType);
+    RETURN_IF_FAILED(status);
+    *value = NumberType<T>::From(*number);
+    return status;
 }
 
 }  // namespace
 
-HRESULT CQivXml::SetString(BSTR path, BSTR value)
+HRESULT PropertyStore::SetString(BSTR path, BSTR value)
 {
-    if (!path) return E_INVALIDARG;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        const std::string text = qiv::ToWorkingString(value);
-        qiv::ComPtr<IXMLElement> element;
-        HRESULT status = ResolveForWrite(*this, path, element);
-        if (FAILED(status)) return status;
+    RETURN_HR_IF_NULL(E_INVALIDARG, path);
+    const std::string text = ToWorkingString(value);
+    ComPtr<IXMLElement> element;
+    RETURN_IF_FAILED(ResolveValue(*this, path, true, element));
 
-        if (AllPrintable(text)) return WritePlainText(*this, element.Get(), m_encodedAttrName.Get(), text);
+    if (AllPrintable(text)) return WritePlainText(*this, element.Get(), m_encodedAttrName, text);
 
-        const uint64_t capacity = 4 * ((static_cast<uint64_t>(text.size()) + 2) / 3) + 1;
-        if (capacity > UINT32_MAX) return E_OUTOFMEMORY;
-        std::string encoded(static_cast<size_t>(capacity), '\0');
-        const int32_t length = qiv::Base64Encode(reinterpret_cast<const unsigned char*>(text.data()),
-                                                 static_cast<uint32_t>(text.size()), encoded.data(),
-                                                 static_cast<uint32_t>(capacity));
-        if (length < 0) return E_FAIL;
-        encoded.resize(static_cast<size_t>(length));
+    const uint64_t capacity = 4 * ((static_cast<uint64_t>(text.size()) + 2) / 3) + 1;
+    RETURN_HR_IF(E_OUTOFMEMORY, capacity > UINT32_MAX);
+    std::string encoded(static_cast<size_t>(capacity), '\0');
+    const int32_t length = Base64Encode(reinterpret_cast<const unsigned char*>(text.data()),
+                                        static_cast<uint32_t>(text.size()), encoded.data(),
+                                        static_cast<uint32_t>(capacity));
+    RETURN_HR_IF(E_FAIL, length < 0);
+    encoded.resize(static_cast<size_t>(length));
 
-        // A lone comment or processing instruction is refused before the
-        // element is marked, so that it stays as it was. Otherwise marked
-        // first: a text write that fails leaves the marker over the old
-        // text, never encoded text without its marker.
-        qiv::ComPtr<IXMLElement> child;
-        qiv::TextTarget target = qiv::TextTarget::NoChild;
-        status = qiv::FindTextTarget(element.Get(), child, target);
-        if (FAILED(status)) return status;
-        if (target == qiv::TextTarget::LoneMarkup) return E_FAIL;
-        qiv::Variant marker = qiv::Variant::FromBstr(qiv::ToBstr(kEncodedMarkerValue).Detach());
-        status = element->setAttribute(m_encodedAttrName.Get(), *marker);
-        if (FAILED(status)) return status;
-        return WriteElementText(element.Get(), encoded);
-    });
+    // A lone comment or processing instruction is refused before the
+    // element is marked, so that it stays as it was. Otherwise marked
+    // first: a text write that fails leaves the marker over the old text,
+    // never encoded text without its marker.
+    ComPtr<IXMLElement> child;
+    TextTarget target = TextTarget::NoChild;
+    RETURN_IF_FAILED(FindTextTarget(element.Get(), child, target));
+    RETURN_HR_IF(E_FAIL, target == TextTarget::LoneMarkup);
+    Variant marker = Variant::FromBstr(ToBstr(kEncodedMarkerValue).Detach());
+    RETURN_IF_FAILED(element->setAttribute(m_encodedAttrName, *marker));
+    return WriteElementText(element.Get(), encoded);
 }
 
-HRESULT CQivXml::GetString(BSTR path, BSTR* value)
+HRESULT PropertyStore::GetString(BSTR path, BSTR* value)
 {
-    if (!path || !value) return E_INVALIDARG;
+    RETURN_HR_IF(E_INVALIDARG, !path || !value);
     *value = nullptr;
-    return qiv::CallNoThrow([&]() -> HRESULT {
-        qiv::ComPtr<IXMLElement> element;
-        HRESULT status = ResolveForRead(*this, path, element);
-        if (FAILED(status)) return status;
-        std::string text;
-        status = ReadElementText(element.Get(), text);
-        if (FAILED(status)) return status;
-        if (text.empty()) {
-            *value = qiv::ToBstr(text).Detach();
-            return status;
-        }
+    ComPtr<IXMLElement> element;
+    RETURN_IF_FAILED(ResolveValue(*this, path, false, element));
+    std::string text;
+    HRESULT status = ReadElementText(element.Get(), text);
+    RETURN_IF_FAILED(status);
+    if (text.empty()) {
+        *value = ToBstr(text).Detach();
+        return status;
+    }
 
-        qiv::Variant marker;
-        status = element->getAttribute(m_encodedAttrName.Get(), marker.Put());
-        // S_FALSE (no marker) and failures alike hand out the stored text.
-        if (status != S_OK) {
-            *value = qiv::ToBstr(text).Detach();
-            return status;
-        }
-        const bool encoded =
-            marker.Type() == VT_BSTR && qiv::ToWorkingString(marker->bstrVal) == kEncodedMarkerValue;
-        if (!encoded) {
-            *value = qiv::ToBstr(text).Detach();
-            return S_OK;
-        }
-
-        // The text's own length always holds the bytes, the decoder's spare
-        // byte and a zero after them.
-        if (text.size() > UINT32_MAX) return E_OUTOFMEMORY;
-        std::string decoded(text.size(), '\0');
-        const int32_t length = qiv::Base64Decode(text.c_str(), reinterpret_cast<unsigned char*>(decoded.data()),
-                                                 static_cast<uint32_t>(text.size()));
-        // Text that is not base64 answers as a failed buffer does.
-        if (length < 0) return E_OUTOFMEMORY;
-        const size_t end = decoded.find('\0');
-        if (end != std::string::npos) decoded.resize(end);
-        *value = qiv::ToBstr(decoded).Detach();
+    Variant marker;
+    status = element->getAttribute(m_encodedAttrName, marker.Put());
+    // S_FALSE (no marker) and failures alike hand out the stored text.
+    if (status != S_OK) {
+        *value = ToBstr(text).Detach();
+        return status;
+    }
+    const bool encoded = marker.Type() == VT_BSTR && ToWorkingString(marker->bstrVal) == kEncodedMarkerValue;
+    if (!encoded) {
+        *value = ToBstr(text).Detach();
         return S_OK;
-    });
+    }
+
+    // The text's own length always holds the bytes, the decoder's spare
+    // byte and a zero after them.
+    RETURN_HR_IF(E_OUTOFMEMORY, text.size() > UINT32_MAX);
+    std::string decoded(text.size(), '\0');
+    const int32_t length = Base64Decode(text.c_str(), reinterpret_cast<unsigned char*>(decoded.data()),
+                                        static_cast<uint32_t>(text.size()));
+    // Text that is not base64 answers as a failed buffer does.
+    RETURN_HR_IF(E_OUTOFMEMORY, length < 0);
+    const size_t end = decoded.find('\0');
+    if (end != std::string::npos) decoded.resize(end);
+    *value = ToBstr(decoded).Detach();
+    return S_OK;
 }
 
-HRESULT CQivXml::SetShort(BSTR path, SHORT value)
+HRESULT PropertyStore::SetShort(BSTR path, SHORT value)
 {
-    return SetNumber(*this, path, m_encodedAttrName.Get(), NumberText(static_cast<LONG>(value)));
+    return SetNumber(*this, path, m_encodedAttrName, NumberText::Decimal(value));
 }
 
-HRESULT CQivXml::GetShort(BSTR path, SHORT* value) { return GetNumber(*this, path, value); }
+HRESULT PropertyStore::GetShort(BSTR path, SHORT* value) { return GetNumber(*this, path, value); }
 
-HRESULT CQivXml::SetLong(BSTR path, LONG value)
+HRESULT PropertyStore::SetLong(BSTR path, LONG value)
 {
-    return SetNumber(*this, path, m_encodedAttrName.Get(), NumberText(value));
+    return SetNumber(*this, path, m_encodedAttrName, NumberText::Decimal(value));
 }
 
-HRESULT CQivXml::GetLong(BSTR path, LONG* value) { return GetNumber(*this, path, value); }
+HRESULT PropertyStore::GetLong(BSTR path, LONG* value) { return GetNumber(*this, path, value); }
 
-HRESULT CQivXml::SetFloat(BSTR path, FLOAT value)
+HRESULT PropertyStore::SetFloat(BSTR path, FLOAT value)
 {
-    return SetNumber(*this, path, m_encodedAttrName.Get(), NumberText(static_cast<double>(value)));
+    return SetNumber(*this, path, m_encodedAttrName, NumberText::Fixed(value));
 }
 
-HRESULT CQivXml::GetFloat(BSTR path, FLOAT* value) { return GetNumber(*this, path, value); }
+HRESULT PropertyStore::GetFloat(BSTR path, FLOAT* value) { return GetNumber(*this, path, value); }
 
-HRESULT CQivXml::SetDouble(BSTR path, DOUBLE value)
+HRESULT PropertyStore::SetDouble(BSTR path, DOUBLE value)
 {
-    return SetNumber(*this, path, m_encodedAttrName.Get(), NumberText(value));
+    return SetNumber(*this, path, m_encodedAttrName, NumberText::Fixed(value));
 }
 
-HRESULT CQivXml::GetDouble(BSTR path, DOUBLE* value) { return GetNumber(*this, path, value); }
+HRESULT PropertyStore::GetDouble(BSTR path, DOUBLE* value) { return GetNumber(*this, path, value); }
+
+}  // namespace qiv

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/ascii_case.h"
+
 namespace qiv {
 namespace {
 
@@ -60,7 +62,7 @@ bool ReadNonFiniteReal(const OLECHAR* text, UINT length, double& value) noexcept
     for (size_t i = 0; i < view.size(); ++i) {
         const OLECHAR c = view[i];
         if (c >= 0x80) return false;
-        folded[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        folded[i] = static_cast<char>(FoldAsciiCase(c));
     }
     double magnitude = 0;
     if (!ReadMagnitude(std::string_view(folded, view.size()), magnitude)) return false;

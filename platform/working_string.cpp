@@ -17,6 +17,19 @@ constexpr char16_t kFirstNonAscii = 0x80;
 // time go through SSE2, which every x86-64 processor has.
 constexpr size_t kChunk = 16;
 
+// Text of any characters through the ANSI code page, with no ASCII fast
+// path. Throws std::bad_alloc.
+Bstr WidenThroughCodePage(std::string_view text)
+{
+    const int length = static_cast<int>(text.size());
+    int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (needed <= 0) throw std::bad_alloc();
+    Bstr result = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(needed)));
+    if (result.IsNull()) throw std::bad_alloc();
+    if (MultiByteToWideChar(CP_ACP, 0, text.data(), length, result.Get(), needed) != needed) throw std::bad_alloc();
+    return result;
+}
+
 }  // namespace
 
 // Every ANSI code page maps the ASCII characters to the same single bytes and
@@ -140,23 +153,51 @@ bool ToWorkingStringExactly(BSTR text, std::string& narrow)
 Bstr ToBstr(std::string_view text)
 {
     if (text.size() > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
-    int length = static_cast<int>(text.size());
-    if (length == 0) {
-        Bstr empty = Bstr::Attach(SysAllocStringLen(nullptr, 0));
-        if (empty.IsNull()) throw std::bad_alloc();
-        return empty;
+    const UINT length = static_cast<UINT>(text.size());
+    Bstr ascii = Bstr::Attach(SysAllocStringLen(nullptr, length));
+    if (ascii.IsNull()) throw std::bad_alloc();
+    if (length == 0 || WidenIfAscii(text.data(), length, ascii.Get()) != NarrowBytes::Other) return ascii;
+    ascii.Reset();
+    return WidenThroughCodePage(text);
+}
+
+std::string WorkingStringToUtf8(std::string_view text)
+{
+    if (text.empty()) return std::string();
+    if (text.size() > static_cast<size_t>(INT_MAX)) throw std::bad_alloc();
+    const Bstr wide = WidenThroughCodePage(text);
+    const int wideLength = static_cast<int>(wide.Length());
+    const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.Get(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (utf8Length <= 0) throw std::bad_alloc();
+    std::string utf8(static_cast<size_t>(utf8Length), '\0');
+    if (WideCharToMultiByte(CP_UTF8, 0, wide.Get(), wideLength, &utf8[0], utf8Length, nullptr, nullptr) !=
+        utf8Length) {
+        throw std::bad_alloc();
     }
-    {
-        Bstr ascii = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(length)));
-        if (ascii.IsNull()) throw std::bad_alloc();
-        if (WidenIfAscii(text.data(), static_cast<size_t>(length), ascii.Get()) != NarrowBytes::Other) return ascii;
+    return utf8;
+}
+
+HRESULT WidenNarrowText(const char* bytes, size_t count, Bstr& wide, NarrowBytes& kind) noexcept
+{
+    kind = NarrowBytes::Other;
+    // The buffer holds count units and the terminator.
+    if (count > static_cast<size_t>(INT_MAX - 1)) return E_OUTOFMEMORY;
+    const int byteCount = static_cast<int>(count);
+    Bstr buffer = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(byteCount)));
+    if (buffer.IsNull()) return E_OUTOFMEMORY;
+
+    int produced = 0;
+    if (byteCount > 0 && bytes) {
+        kind = WidenIfAscii(bytes, count, buffer.Get());
+        produced = kind != NarrowBytes::Other
+                       ? byteCount
+                       : MultiByteToWideChar(CP_ACP, 0, bytes, byteCount, buffer.Get(), byteCount + 1);
     }
-    int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    if (needed <= 0) throw std::bad_alloc();
-    Bstr result = Bstr::Attach(SysAllocStringLen(nullptr, static_cast<UINT>(needed)));
-    if (result.IsNull()) throw std::bad_alloc();
-    if (MultiByteToWideChar(CP_ACP, 0, text.data(), length, result.Get(), needed) != needed) throw std::bad_alloc();
-    return result;
+    if (produced <= 0) return E_FAIL;
+    // Only what the decoding produced is text; the rest of the buffer is not.
+    buffer.Get()[produced] = 0;
+    wide = std::move(buffer);
+    return S_OK;
 }
 
 }  // namespace qiv

@@ -24,6 +24,10 @@ bool ToWorkingStringExactly(BSTR text, std::string& narrow);
 // Throws std::bad_alloc when memory runs out; never returns a null string.
 Bstr ToBstr(std::string_view text);
 
+// The characters of a working string in UTF-8. Throws std::bad_alloc when
+// memory runs out.
+std::string WorkingStringToUtf8(std::string_view text);
+
 // Narrows the leading run of text[0, count) that is ASCII other than NUL
 // unit for unit into narrow, which has room for count bytes, as every ANSI
 // code page encodes ASCII, and answers its length.
@@ -37,5 +41,12 @@ enum class NarrowBytes { Ascii, AsciiWithNul, Other };
 // ASCII and whether a NUL was among them. With Other, what wide holds is
 // not the text.
 NarrowBytes WidenIfAscii(const char* bytes, size_t count, OLECHAR* wide) noexcept;
+
+// The count bytes of narrow text at bytes (NULs among them kept, null bytes
+// holding nothing) as a new automation string of count units, its text
+// ending where the decoding ended; kind tells whether they were ASCII.
+// E_OUTOFMEMORY when the string cannot be had, E_FAIL when the decoding
+// produces nothing.
+HRESULT WidenNarrowText(const char* bytes, size_t count, Bstr& wide, NarrowBytes& kind) noexcept;
 
 }  // namespace qiv

@@ -22,10 +22,10 @@ public:
 
     // The object is never aggregated: a call with an outer object is served
     // like one without.
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* /*pUnkOuter*/, REFIID riid, void** ppvObject) override
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* /*pUnkOuter*/, REFIID riid, void** ppvObject) noexcept override
     {
         return qiv::CallNoThrow([&]() -> HRESULT {
-            if (!ppvObject) return E_POINTER;
+            RETURN_HR_IF_NULL(E_POINTER, ppvObject);
             *ppvObject = nullptr;
             // Until the caller holds its reference, the object has count 0
             // and is destroyed directly on failure; its destructor gives
@@ -40,7 +40,7 @@ public:
     }
 
     // Clients balance their calls; an unmatched unlock is not caught.
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) override
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) noexcept override
     {
         if (fLock)
             InterlockedIncrement(&g_lockCount);

@@ -12,11 +12,11 @@ using CQivXmlFactory = CQIVClassFactoryTemplate<CQivXml>;
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
 {
     return qiv::CallNoThrow([&]() -> HRESULT {
-        if (!IsEqualCLSID(rclsid, CLSID_CQivXml)) return CLASS_E_CLASSNOTAVAILABLE;
+        RETURN_HR_IF(CLASS_E_CLASSNOTAVAILABLE, !IsEqualCLSID(rclsid, CLSID_CQivXml));
         // Until it is handed out its count is 0: a failure discards it
         // without Release.
         std::unique_ptr<CQivXmlFactory> factory(new (std::nothrow) CQivXmlFactory());
-        if (!factory) return E_OUTOFMEMORY;
+        RETURN_IF_NULL_ALLOC(factory);
         RETURN_IF_FAILED(factory->QueryInterface(riid, ppv));
         factory.release();  // owned by the caller's reference now
         return S_OK;

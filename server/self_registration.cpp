@@ -3,12 +3,13 @@
 // is registered by these keys alone; no interface keys are written.
 #include "server/self_registration.h"
 
-#include <new>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "object/qiv_xml_interface.h"
 #include "platform/error_boundary.h"
+#include "platform/kernel_handles.h"
 #include "platform/module_files.h"
 #include "platform/module_name.h"
 #include "server/module_exports.h"
@@ -39,16 +40,49 @@ constexpr char kClassDescription[] = "Q!IV XML Helper Object";
 constexpr char kTypeLibDescription[] = "Q!IV XML Components";
 
 // Registry form of a GUID: braces, upper-case hexadecimal, in the ANSI code
-// page. Empty when it cannot be formatted.
-std::string GuidText(REFGUID guid)
+// page, into text. False when it cannot be formatted.
+bool FormatGuid(REFGUID guid, char (&text)[kGuidTextBufferSize]) noexcept
 {
     OLECHAR wide[kGuidTextBufferSize] = {};
-    if (StringFromGUID2(guid, wide, kGuidTextBufferSize) <= 0) return std::string();
-    char narrow[kGuidTextBufferSize] = {};
-    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, kGuidTextBufferSize, nullptr, nullptr) <= 0)
-        return std::string();
-    return narrow;
+    if (StringFromGUID2(guid, wide, kGuidTextBufferSize) <= 0) return false;
+    return WideCharToMultiByte(CP_ACP, 0, wide, -1, text, kGuidTextBufferSize, nullptr, nullptr) > 0;
 }
+
+// The same as a string; empty when it cannot be formatted.
+std::string GuidText(REFGUID guid)
+{
+    char text[kGuidTextBufferSize] = {};
+    return FormatGuid(guid, text) ? std::string(text) : std::string();
+}
+
+// The path of a key that unregistration deletes, built in place: with no
+// memory to run out of, every delete goes ahead whatever the heap holds.
+class KeyPath {
+public:
+    // The parts one after the other; empty when they do not fit, so that no
+    // wrong key is named.
+    explicit KeyPath(std::initializer_list<std::string_view> parts) noexcept
+    {
+        for (std::string_view part : parts) {
+            if (part.size() > kLongestKeyPath - m_size) {
+                m_size = 0;
+                break;
+            }
+            part.copy(m_text + m_size, part.size());
+            m_size += part.size();
+        }
+        m_text[m_size] = 0;
+    }
+
+    bool IsEmpty() const noexcept { return m_size == 0; }
+    const char* Text() const noexcept { return m_text; }
+
+private:
+    // Longer than any key the module writes.
+    static constexpr size_t kLongestKeyPath = 255;
+    char m_text[kLongestKeyPath + 1];
+    size_t m_size = 0;
+};
 
 // Keeps the first failure of a run of registry calls that all go ahead.
 class FirstFailure {
@@ -73,31 +107,24 @@ bool ModulePath(WidePath& path)
 }
 
 // "TypeLib\" or "CLSID\" and the identifier; empty when the identifier
-// cannot be formatted or memory runs out, so that no wrong key is named.
-std::string IdentifierKey(const char* prefix, REFGUID guid) noexcept
+// cannot be formatted, so that no wrong key is named.
+KeyPath IdentifierKey(const char* prefix, REFGUID guid) noexcept
 {
-    try {
-        std::string id = GuidText(guid);
-        return id.empty() ? std::string() : prefix + id;
-    } catch (const std::bad_alloc&) {
-        return std::string();
-    }
+    char id[kGuidTextBufferSize] = {};
+    if (!FormatGuid(guid, id)) return KeyPath({});
+    return KeyPath({prefix, id});
 }
 
-// Missing keys and keys that still hold foreign sub-keys stay, and so does
-// a key whose path cannot be built for want of memory; the remaining
-// deletes go on either way.
-void DeleteClassesRootKey(const char* key, const char* subKey = nullptr) noexcept
+// Missing keys and keys that still hold foreign sub-keys stay; the
+// remaining deletes go on either way.
+void DeleteClassesRootKey(const KeyPath& key) noexcept
 {
-    if (!subKey) {
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, key);
-        return;
-    }
-    try {
-        const std::string path = std::string(key) + kKeySeparator + subKey;
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, path.c_str());
-    } catch (const std::bad_alloc&) {
-    }
+    if (!key.IsEmpty()) RegDeleteKeyA(HKEY_CLASSES_ROOT, key.Text());
+}
+
+void DeleteClassesRootKey(const KeyPath& key, const char* subKey) noexcept
+{
+    if (!key.IsEmpty()) DeleteClassesRootKey(KeyPath({key.Text(), kKeySeparator, subKey}));
 }
 
 }  // namespace
@@ -112,13 +139,11 @@ LSTATUS WriteIntoClassesRootKey(const std::string& keyPath, const char* subKey, 
     std::string fullPath = keyPath;
     if (subKey) fullPath.append(kKeySeparator).append(subKey);
 
-    HKEY key = nullptr;
-    LSTATUS status = RegCreateKeyExA(HKEY_CLASSES_ROOT, fullPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegistryKey key;
+    const LSTATUS status = RegCreateKeyExA(HKEY_CLASSES_ROOT, fullPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           KEY_ALL_ACCESS, nullptr, key.Put(), nullptr);
     if (status != ERROR_SUCCESS) return status;
-    status = setValue(key);
-    RegCloseKey(key);
-    return status;
+    return setValue(key.Get());
 }
 
 // A path as the key's default value, set through the wide call. The
@@ -159,11 +184,11 @@ STDAPI DllRegisterServer()
         // Everything that can refuse the registration comes before the
         // first write: a refusal writes nothing.
         WidePath modulePath;
-        if (!ModulePath(modulePath)) return E_UNEXPECTED;
+        RETURN_HR_IF(E_UNEXPECTED, !ModulePath(modulePath));
         const WidePath typeLibPath = TypeLibraryPathBeside(modulePath);
         std::string libId = GuidText(LIBID_QivXmlLib);
         std::string classId = GuidText(CLSID_CQivXml);
-        if (libId.empty() || classId.empty()) return E_UNEXPECTED;
+        RETURN_HR_IF(E_UNEXPECTED, libId.empty() || classId.empty());
 
         // Every step goes ahead; the first failure is the answer.
         FirstFailure failure;
@@ -190,26 +215,24 @@ STDAPI DllUnregisterServer()
 {
     using namespace qiv;
     return CallNoThrow([]() -> HRESULT {
-        const std::string classKey = IdentifierKey(kClassKeyPrefix, CLSID_CQivXml);
-        const std::string typeLibKey = IdentifierKey(kTypeLibKeyPrefix, LIBID_QivXmlLib);
+        const KeyPath classKey = IdentifierKey(kClassKeyPrefix, CLSID_CQivXml);
+        const KeyPath typeLibKey = IdentifierKey(kTypeLibKeyPrefix, LIBID_QivXmlLib);
+        const KeyPath progIdKey({kProgId});
+        const KeyPath legacyProgIdKey({kLegacyProgId});
 
         // Deepest first: a key with sub-keys cannot be deleted.
-        DeleteClassesRootKey(kProgId, kClsidKey);
-        DeleteClassesRootKey(kProgId);
-        DeleteClassesRootKey(kLegacyProgId, kClsidKey);
-        DeleteClassesRootKey(kLegacyProgId);
-        if (!classKey.empty()) {
-            DeleteClassesRootKey(classKey.c_str(), kProgIdKey);
-            DeleteClassesRootKey(classKey.c_str(), kTypeLibKey);
-            DeleteClassesRootKey(classKey.c_str(), kInprocServerKey);
-            DeleteClassesRootKey(classKey.c_str());
-        }
-        if (!typeLibKey.empty()) {
-            DeleteClassesRootKey(typeLibKey.c_str(), kTypeLibVersionKey);
-            DeleteClassesRootKey(typeLibKey.c_str(), kTypeLibVersionLocaleKey);
-            DeleteClassesRootKey(typeLibKey.c_str(), kTypeLibVersionOnlyKey);
-            DeleteClassesRootKey(typeLibKey.c_str());
-        }
+        DeleteClassesRootKey(progIdKey, kClsidKey);
+        DeleteClassesRootKey(progIdKey);
+        DeleteClassesRootKey(legacyProgIdKey, kClsidKey);
+        DeleteClassesRootKey(legacyProgIdKey);
+        DeleteClassesRootKey(classKey, kProgIdKey);
+        DeleteClassesRootKey(classKey, kTypeLibKey);
+        DeleteClassesRootKey(classKey, kInprocServerKey);
+        DeleteClassesRootKey(classKey);
+        DeleteClassesRootKey(typeLibKey, kTypeLibVersionKey);
+        DeleteClassesRootKey(typeLibKey, kTypeLibVersionLocaleKey);
+        DeleteClassesRootKey(typeLibKey, kTypeLibVersionOnlyKey);
+        DeleteClassesRootKey(typeLibKey);
         return S_OK;
     });
 }

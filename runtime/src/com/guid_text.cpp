@@ -60,12 +60,23 @@ bool ParseGuidText(const OLECHAR* text, GUID& guid)
     return true;
 }
 
-std::string FormatGuidText(REFGUID guid)
+namespace {
+
+// Into a buffer of the caller's: StringFromGUID2 allocates nothing, as the
+// platform's does not.
+void FormatGuidInto(REFGUID guid, char (&text)[kGuidTextLength + 1])
 {
-    char text[kGuidTextLength + 1];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
                   guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+}
+
+}  // namespace
+
+std::string FormatGuidText(REFGUID guid)
+{
+    char text[kGuidTextLength + 1];
+    FormatGuidInto(guid, text);
     return text;
 }
 
@@ -78,8 +89,9 @@ extern "C" {
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax)
 {
     if (!lpsz || cchMax < kGuidTextLength + 1) return 0;
-    std::string text = FormatGuidText(rguid);
-    for (int i = 0; i <= kGuidTextLength; ++i) lpsz[i] = static_cast<OLECHAR>(text.c_str()[i]);
+    char text[kGuidTextLength + 1];
+    FormatGuidInto(rguid, text);
+    for (int i = 0; i <= kGuidTextLength; ++i) lpsz[i] = static_cast<OLECHAR>(text[i]);
     return kGuidTextLength + 1;
 }
 

@@ -1,0 +1,71 @@
+// The one scan of an element's children that every lookup by name makes:
+// FindChildElement for one name, ItemIndex for a whole run of item names.
+// It makes the lookup's requests in document order and hands each child
+// that tells its tag name to a visitor, and it answers what the lookup
+// answers when nothing matches.
+#pragma once
+
+#include "object/module_state.h"
+#include "platform/bstr.h"
+#include "platform/com_ptr.h"
+#include "platform/platform.h"
+#include "platform/variant.h"
+
+namespace qiv {
+
+struct ChildScan {
+    // The last request's answer: the failure that ended the scan, or else
+    // the status of the last request made.
+    HRESULT status = S_OK;
+    // A request failed in a way that ends every lookup reaching it: the
+    // children, their count or a child could not be had, or memory ran out.
+    bool ended = false;
+    // A child was passed over because its interface or its tag name could
+    // not be had.
+    bool passedOver = false;
+};
+
+// visit(child, tag, tagStatus) sees each child whose tag name could be
+// had, with that request's status, and answers true to stop the scan there
+// (it may take the child). A child whose interface or tag name cannot be
+// had is passed over, unless memory ran out: passing over then could make
+// a lookup miss an element that is there (and append a twin of it).
+template <class Visit>
+ChildScan ScanChildren(IXMLElement* parent, Visit&& visit)
+{
+    ChildScan scan;
+    ComPtr<IXMLElementCollection> children;
+    scan.status = parent->get_children(children.Put());
+    scan.ended = FAILED(scan.status);
+    if (scan.ended) return scan;
+    LONG length = 0;
+    if (children) {
+        scan.status = children->get_length(&length);
+        scan.ended = FAILED(scan.status);
+        if (scan.ended) return scan;
+    }
+    for (LONG index = 0; index < length; ++index) {
+        ComPtr<IDispatch> item;
+        scan.status = children->item(LongVariant(index), g_emptyVariant, item.Put());
+        scan.ended = FAILED(scan.status);
+        if (scan.ended) return scan;
+        if (!item) continue;
+
+        ComPtr<IXMLElement> child;
+        scan.status = item.As(child);
+        scan.ended = scan.status == E_OUTOFMEMORY;
+        if (scan.ended) return scan;
+        if (FAILED(scan.status)) scan.passedOver = true;
+        if (FAILED(scan.status) || !child) continue;
+        Bstr tag;
+        scan.status = child->get_tagName(tag.Put());
+        scan.ended = scan.status == E_OUTOFMEMORY;
+        if (scan.ended) return scan;
+        if (FAILED(scan.status)) scan.passedOver = true;
+        if (FAILED(scan.status) || tag.IsNull()) continue;
+        if (visit(child, tag.Get(), scan.status)) return scan;
+    }
+    return scan;
+}
+
+}  // namespace qiv
