@@ -322,11 +322,25 @@ using LongKind = NumberKind<VT_I4, LONG, &VARIANT::lVal>;
 using FloatKind = NumberKind<VT_R4, FLOAT, &VARIANT::fltVal>;
 using DoubleKind = NumberKind<VT_R8, DOUBLE, &VARIANT::dblVal>;
 
+// visit(Kind{}) for the kind named.
+template <class Visit>
+HRESULT WithKind(ArrayKind kind, Visit&& visit)
+{
+    switch (kind) {
+    case ArrayKind::String: return visit(StringKind{});
+    case ArrayKind::Short: return visit(ShortKind{});
+    case ArrayKind::Long: return visit(LongKind{});
+    case ArrayKind::Float: return visit(FloatKind{});
+    case ArrayKind::Double: return visit(DoubleKind{});
+    }
+    return E_INVALIDARG;
+}
+
 // Each item written loses the encoded marker: the scalar string getter would
 // otherwise decode the plain text written here, numbers included.
 template <class Kind>
-HRESULT SetArray(IQivXml2& object, PropertyStore& store, BSTR markerToRemove, BSTR path, LONG sourceOffset,
-                 LONG firstItem, LONG count, const VARIANT& values, StagedAnswer& answer)
+HRESULT SetRun(IQivXml2& object, PropertyStore& store, BSTR markerToRemove, BSTR path, LONG sourceOffset,
+               LONG firstItem, LONG count, const VARIANT& values, StagedAnswer& answer)
 {
     // All sixteen bits: by-reference arrays and arrays of VARIANTs are refused.
     RETURN_HR_IF(E_INVALIDARG, values.vt != (VT_ARRAY | Kind::kElementType));
@@ -337,7 +351,7 @@ HRESULT SetArray(IQivXml2& object, PropertyStore& store, BSTR markerToRemove, BS
 }
 
 template <class Kind>
-HRESULT GetArray(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT GetRun(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, values);
     RETURN_IF_FAILED(VariantClear(values));
@@ -396,64 +410,18 @@ HRESULT PropertyStore::ReadValueRange(BSTR path, LONG firstItem, LONG count, std
     return status;
 }
 
-HRESULT PropertyStore::SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
-                                      const VARIANT& values, StagedAnswer& answer)
+HRESULT PropertyStore::SetArray(ArrayKind kind, BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
+                                const VARIANT& values, StagedAnswer& answer)
 {
-    return SetArray<StringKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
-                                answer);
+    return WithKind(kind, [&](auto of) {
+        return SetRun<decltype(of)>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
+                                    answer);
+    });
 }
 
-HRESULT PropertyStore::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
+HRESULT PropertyStore::GetArray(ArrayKind kind, BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return GetArray<StringKind>(m_object, *this, path, firstItem, count, values);
-}
-
-HRESULT PropertyStore::SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                                     StagedAnswer& answer)
-{
-    return SetArray<ShortKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
-                               answer);
-}
-
-HRESULT PropertyStore::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
-{
-    return GetArray<ShortKind>(m_object, *this, path, firstItem, count, values);
-}
-
-HRESULT PropertyStore::SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                                    StagedAnswer& answer)
-{
-    return SetArray<LongKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
-                              answer);
-}
-
-HRESULT PropertyStore::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
-{
-    return GetArray<LongKind>(m_object, *this, path, firstItem, count, values);
-}
-
-HRESULT PropertyStore::SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                                     StagedAnswer& answer)
-{
-    return SetArray<FloatKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
-                               answer);
-}
-
-HRESULT PropertyStore::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
-{
-    return GetArray<FloatKind>(m_object, *this, path, firstItem, count, values);
-}
-
-HRESULT PropertyStore::SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
-                                      const VARIANT& values, StagedAnswer& answer)
-{
-    return SetArray<DoubleKind>(m_object, *this, m_encodedAttrName, path, sourceOffset, firstItem, count, values,
-                                answer);
-}
-
-HRESULT PropertyStore::GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values)
-{
-    return GetArray<DoubleKind>(m_object, *this, path, firstItem, count, values);
+    return WithKind(kind, [&](auto of) { return GetRun<decltype(of)>(m_object, *this, path, firstItem, count, values); });
 }
 
 }  // namespace qiv

@@ -25,6 +25,10 @@
 
 namespace qiv {
 
+// The element types of the bulk setters and getters: BSTR, SHORT, LONG,
+// FLOAT and DOUBLE.
+enum class ArrayKind { String, Short, Long, Float, Double };
+
 class PropertyStore {
 public:
     // object is the one whose method table the calls that go through it
@@ -69,21 +73,9 @@ public:
                                   std::vector<std::string>& list, StagedAnswer& answer);
     HRESULT WriteValueRange(BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list);
     HRESULT ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vector<std::string>& list);
-    HRESULT SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                           StagedAnswer& answer);
-    HRESULT GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values);
-    HRESULT SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                          StagedAnswer& answer);
-    HRESULT GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values);
-    HRESULT SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                         StagedAnswer& answer);
-    HRESULT GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values);
-    HRESULT SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                          StagedAnswer& answer);
-    HRESULT GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values);
-    HRESULT SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
-                           StagedAnswer& answer);
-    HRESULT GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values);
+    HRESULT SetArray(ArrayKind kind, BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
+                     const VARIANT& values, StagedAnswer& answer);
+    HRESULT GetArray(ArrayKind kind, BSTR path, LONG firstItem, LONG count, VARIANT* values);
 
     // Element operations
     HRESULT AddElement(IDispatch* parent, BSTR name, BSTR text, IDispatch** element);

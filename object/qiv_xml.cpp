@@ -173,65 +173,65 @@ HRESULT STDMETHODCALLTYPE CQivXml::SetStringArray(BSTR path, LONG sourceOffset, 
                                                   VARIANT values) noexcept
 {
     return qiv::CallNoThrowInStages([&](qiv::StagedAnswer& answer) {
-        return Core().SetStringArray(path, sourceOffset, firstItem, count, values, answer);
+        return Core().SetArray(qiv::ArrayKind::String, path, sourceOffset, firstItem, count, values, answer);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept
 {
-    return qiv::CallNoThrow([&] { return Core().GetStringArray(path, firstItem, count, values); });
+    return qiv::CallNoThrow([&] { return Core().GetArray(qiv::ArrayKind::String, path, firstItem, count, values); });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                                  VARIANT values) noexcept
 {
     return qiv::CallNoThrowInStages([&](qiv::StagedAnswer& answer) {
-        return Core().SetShortArray(path, sourceOffset, firstItem, count, values, answer);
+        return Core().SetArray(qiv::ArrayKind::Short, path, sourceOffset, firstItem, count, values, answer);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept
 {
-    return qiv::CallNoThrow([&] { return Core().GetShortArray(path, firstItem, count, values); });
+    return qiv::CallNoThrow([&] { return Core().GetArray(qiv::ArrayKind::Short, path, firstItem, count, values); });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                                 VARIANT values) noexcept
 {
     return qiv::CallNoThrowInStages([&](qiv::StagedAnswer& answer) {
-        return Core().SetLongArray(path, sourceOffset, firstItem, count, values, answer);
+        return Core().SetArray(qiv::ArrayKind::Long, path, sourceOffset, firstItem, count, values, answer);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept
 {
-    return qiv::CallNoThrow([&] { return Core().GetLongArray(path, firstItem, count, values); });
+    return qiv::CallNoThrow([&] { return Core().GetArray(qiv::ArrayKind::Long, path, firstItem, count, values); });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                                  VARIANT values) noexcept
 {
     return qiv::CallNoThrowInStages([&](qiv::StagedAnswer& answer) {
-        return Core().SetFloatArray(path, sourceOffset, firstItem, count, values, answer);
+        return Core().SetArray(qiv::ArrayKind::Float, path, sourceOffset, firstItem, count, values, answer);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept
 {
-    return qiv::CallNoThrow([&] { return Core().GetFloatArray(path, firstItem, count, values); });
+    return qiv::CallNoThrow([&] { return Core().GetArray(qiv::ArrayKind::Float, path, firstItem, count, values); });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                                   VARIANT values) noexcept
 {
     return qiv::CallNoThrowInStages([&](qiv::StagedAnswer& answer) {
-        return Core().SetDoubleArray(path, sourceOffset, firstItem, count, values, answer);
+        return Core().SetArray(qiv::ArrayKind::Double, path, sourceOffset, firstItem, count, values, answer);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CQivXml::GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept
 {
-    return qiv::CallNoThrow([&] { return Core().GetDoubleArray(path, firstItem, count, values); });
+    return qiv::CallNoThrow([&] { return Core().GetArray(qiv::ArrayKind::Double, path, firstItem, count, values); });
 }
 
 // The document as text and file.
