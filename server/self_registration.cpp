@@ -12,6 +12,7 @@
 #include "platform/kernel_handles.h"
 #include "platform/module_files.h"
 #include "platform/module_name.h"
+#include "platform/working_string.h"
 #include "server/module_exports.h"
 
 namespace qiv {
@@ -39,13 +40,18 @@ constexpr char kLegacyProgId[] = "Calderway.ORN.Xml";
 constexpr char kClassDescription[] = "Q!IV XML Helper Object";
 constexpr char kTypeLibDescription[] = "Q!IV XML Components";
 
-// Registry form of a GUID: braces, upper-case hexadecimal, in the ANSI code
-// page, into text. False when it cannot be formatted.
+// Registry form of a GUID: braces and upper-case hexadecimal, ASCII that
+// every ANSI code page holds as it stands, into text. False when it cannot
+// be formatted.
 bool FormatGuid(REFGUID guid, char (&text)[kGuidTextBufferSize]) noexcept
 {
     OLECHAR wide[kGuidTextBufferSize] = {};
-    if (StringFromGUID2(guid, wide, kGuidTextBufferSize) <= 0) return false;
-    return WideCharToMultiByte(CP_ACP, 0, wide, -1, text, kGuidTextBufferSize, nullptr, nullptr) > 0;
+    const int withTerminator = StringFromGUID2(guid, wide, kGuidTextBufferSize);
+    if (withTerminator <= 0) return false;
+    const size_t length = static_cast<size_t>(withTerminator) - 1;
+    if (NarrowAsciiPrefix(wide, length, text) != length) return false;
+    text[length] = 0;
+    return true;
 }
 
 // The same as a string; empty when it cannot be formatted.

@@ -135,5 +135,56 @@ TEST(WorkingString, ToAutomationStrings)
     }
 }
 
+TEST(WorkingString, ToUtf8)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\x80 euro", "\xE2\x82\xAC euro"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WorkingStringToUtf8(c.text), c.expected) << c.text;
+}
+
+// Narrow text as the document component saves it, NULs and all: a string
+// of one unit a byte, whose text ends where the decoding ended.
+TEST(WidenNarrowText, DecodesEveryByteAndTellsWhatTheyWere)
+{
+    struct Case {
+        std::string bytes;
+        NarrowBytes kind;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"plain", NarrowBytes::Ascii, u"plain"},
+        {std::string("nul\0kept", 8), NarrowBytes::AsciiWithNul, std::u16string(u"nul\0kept", 8)},
+        {"caf\xE9", NarrowBytes::Other, u"caf\u00E9"},
+        {"\x80 euro", NarrowBytes::Other, u"\u20AC euro"},
+    };
+    for (const Case& c : cases) {
+        Bstr wide;
+        NarrowBytes kind = NarrowBytes::Ascii;
+        ASSERT_EQ(WidenNarrowText(c.bytes.data(), c.bytes.size(), wide, kind), S_OK) << c.bytes;
+        EXPECT_EQ(kind, c.kind) << c.bytes;
+        EXPECT_EQ(wide.Length(), c.bytes.size()) << c.bytes;
+        EXPECT_EQ(std::u16string(wide.Get(), c.text.size()), c.text) << c.bytes;
+        EXPECT_EQ(wide.Get()[c.text.size()], u'\0') << c.bytes;
+    }
+}
+
+TEST(WidenNarrowText, NothingDecodedIsAFailure)
+{
+    Bstr wide;
+    NarrowBytes kind = NarrowBytes::Ascii;
+    EXPECT_EQ(WidenNarrowText("", 0, wide, kind), E_FAIL);
+    EXPECT_EQ(WidenNarrowText(nullptr, 4, wide, kind), E_FAIL);
+    EXPECT_TRUE(wide.IsNull());
+    EXPECT_EQ(kind, NarrowBytes::Other);
+}
+
 }  // namespace
 }  // namespace qiv
