@@ -27,7 +27,8 @@ class StagedAnswer {
 public:
     // A stage lasts while this object lives. An exception that leaves the
     // stage leaves it marked, so that the boundary still sees where the
-    // exception came from.
+    // exception came from: the body catches nothing, so such an exception
+    // ends at the boundary.
     class Stage {
     public:
         Stage(StagedAnswer& answer, HRESULT status) noexcept
