@@ -1,11 +1,11 @@
 // The COM shell of the helper object: its two-stage construction, its
 // dispatch through the type library, and every other method handed to the
-// core inside the method's one boundary. Argument checks are the core's,
-// at the start of each operation. Exhausted memory and other exceptions
-// answer E_OUTOFMEMORY (or E_UNEXPECTED) unless the method says otherwise:
-// GetXml, SaveToFile and FindElement answer E_UNEXPECTED for every one, and
-// the bulk setters E_FAIL for one raised while the caller's elements are
-// formatted.
+// core inside the method's one boundary. Argument checks are the core's, at
+// the start of each operation, inside the boundary. An exception answers
+// E_OUTOFMEMORY for exhausted memory and E_UNEXPECTED otherwise, except
+// where the method says more: GetXml, SaveToFile and FindElement answer
+// E_UNEXPECTED for every one, and the bulk setters E_FAIL for one raised
+// while the caller's elements are formatted.
 #include "object/qiv_xml.h"
 
 #include "object/module_state.h"
