@@ -11,10 +11,6 @@
 namespace standin::xml {
 namespace {
 
-// Answers the node object behind an element interface of this component,
-// so that addChild and removeChild can tell our nodes from other objects.
-const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
-
 // Arena pages, for nodes and for their long texts and child arrays alike:
 // the first for a few nodes, the largest of 256 KB.
 constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
@@ -78,13 +74,7 @@ void Node::CountArenaNodes(const NodeArena& arena) noexcept
     if (arena.Allocated() > 0) CountModuleObject(STANDIN_OBJECT_XML_NODE, static_cast<LONG>(arena.Allocated()));
 }
 
-Ref<Node> Node::FromInterface(IUnknown* object) noexcept
-{
-    if (!object) return nullptr;
-    void* found = nullptr;
-    if (FAILED(object->QueryInterface(kIidNodeObject, &found)) || !found) return nullptr;
-    return Ref<Node>::Adopt(static_cast<Node*>(static_cast<IXMLElement*>(found)));
-}
+ComPtr<Node> Node::FromInterface(IUnknown* object) noexcept { return comkit::ImplementationOf<Node>(object); }
 
 uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::memory_order_relaxed); }
 
@@ -112,7 +102,7 @@ void Node::SetText(XmlStringView text, NodeArena& arena)
 
 Node::~Node() = default;
 
-void Node::DestroyUnreferenced(Node* node) noexcept
+void Node::FinalRelease(Node* node) noexcept
 {
     node->m_parent = nullptr;
     Node* pending = node;
@@ -126,7 +116,7 @@ void Node::DestroyUnreferenced(Node* node) noexcept
         for (Node* child : dying->m_children) {
             child->m_parent = nullptr;
             // Most children are held by their parent alone.
-            if (child->m_refs.DropIsLast()) {
+            if (child->References().DropIsLast()) {
                 child->m_parent = pending;
                 pending = child;
             }
@@ -149,25 +139,6 @@ void Node::DestroyUnreferenced(Node* node) noexcept
     }
     if (page) page->Release(pageSlots);
     CountModuleObject(STANDIN_OBJECT_XML_NODE, -destroyed);
-}
-
-HRESULT STDMETHODCALLTYPE Node::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv && IsEqualIID(riid, kIidNodeObject)) {
-        *ppv = static_cast<IXMLElement*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return InterfaceTable<IXMLElement>::Query(this, riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE Node::AddRef() { return m_refs.Increment(); }
-
-ULONG STDMETHODCALLTYPE Node::Release()
-{
-    ULONG count = m_refs.Decrement();
-    if (count == 0) DestroyUnreferenced(this);
-    return count;
 }
 
 void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
@@ -220,7 +191,7 @@ HRESULT STDMETHODCALLTYPE Node::get_tagName(BSTR* p)
 
 HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return E_NOTIMPL;
         XmlStringView name = ViewOf(p);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
@@ -241,11 +212,11 @@ HRESULT STDMETHODCALLTYPE Node::get_parent(IXMLElement** ppParent)
 
 HRESULT STDMETHODCALLTYPE Node::setAttribute(BSTR strPropertyName, VARIANT PropertyValue)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return E_NOTIMPL;
         XmlStringView name = ViewOf(strPropertyName);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        VariantOwner converted;
+        Variant converted;
         XmlStringView value;
         if (PropertyValue.vt == VT_BSTR) {
             value = ViewOf(PropertyValue.bstrVal);
@@ -270,7 +241,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
 {
     if (!PropertyValue) return E_POINTER;
     VariantInit(PropertyValue);
-    return Guarded([&] {
+    return CallNoThrow([&] {
         // Only elements have attributes (an instruction's list holds its data).
         if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
@@ -283,7 +254,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
 
 HRESULT STDMETHODCALLTYPE Node::removeAttribute(BSTR strPropertyName)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
@@ -336,7 +307,7 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
 {
     if (!p) return E_POINTER;
     *p = nullptr;
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return CopyToBstr(Text(), p);
         XmlString text;
         HRESULT status = ConcatenatedText(text);
@@ -347,7 +318,7 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
 
 HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type == NodeType::Element) return E_NOTIMPL;
         XmlStringView text = ViewOf(p);
         if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
@@ -361,8 +332,8 @@ HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
 
 HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, LONG)
 {
-    return Guarded([&] {
-        Ref<Node> child = FromInterface(pChildElem);
+    return CallNoThrow([&] {
+        ComPtr<Node> child = FromInterface(pChildElem);
         if (!child || m_type != NodeType::Element) return E_INVALIDARG;
         // An unnamed element could not be saved; a root belongs to its
         // document; a node cannot become its own descendant.
@@ -390,8 +361,8 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
 
 HRESULT STDMETHODCALLTYPE Node::removeChild(IXMLElement* pChildElem)
 {
-    return Guarded([&] {
-        Ref<Node> child = FromInterface(pChildElem);
+    return CallNoThrow([&] {
+        ComPtr<Node> child = FromInterface(pChildElem);
         if (!child || child->m_parent != this) return E_INVALIDARG;
         DetachChild(child.Get());
         child->Release();  // the tree's reference; the local one keeps it alive until here

@@ -20,6 +20,18 @@
 
 namespace standin::xml {
 
+class Node;
+
+// What a node is asked for to learn whether an element is one of this
+// component's nodes (addChild and removeChild take no others).
+inline constexpr IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
+
+}  // namespace standin::xml
+
+COMKIT_INTERFACE_ID(standin::xml::Node, standin::xml::kIidNodeObject);
+
+namespace standin::xml {
+
 enum class NodeType : uint8_t {
     Element = XMLELEMTYPE_ELEMENT,
     Text = XMLELEMTYPE_TEXT,
@@ -27,12 +39,13 @@ enum class NodeType : uint8_t {
     ProcessingInstruction = XMLELEMTYPE_PI,
 };
 
-
 // Nodes are counted as live objects in bulk rather than one by one, since a
 // load makes and drops them by the hundred thousand: a node made alone
 // counts when it is made, the nodes of an arena when their parse is done
 // (CountArenaNodes), and every node when the walk that destroys it ends.
-class Node final : public NoTypeInfoDispatch<IXMLElement> {
+// The last Release of a node destroys it and every descendant that only the
+// tree held (FinalRelease).
+class Node final : public Implements<Node, CreatorOwns, NoTypeInfoDispatch<IXMLElement>, SelfIdentity> {
 public:
     // A new parentless node with one reference, owned by the caller; null
     // when memory runs out.
@@ -46,16 +59,11 @@ public:
 
     // The node behind an interface of one of this component's nodes, with a
     // reference of its own; null for any other object.
-    static Ref<Node> FromInterface(IUnknown* object) noexcept;
+    static ComPtr<Node> FromInterface(IUnknown* object) noexcept;
 
     // Changes whenever any tree changes through a node's methods; documents
     // compare it to tell whether they are dirty.
     static uint64_t TreeGeneration() noexcept;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IXMLElement. Null out-pointers answer E_POINTER.
     // - get_tagName: S_OK with a null string for a node that is not an
@@ -138,6 +146,8 @@ public:
     bool HasTextChild() const noexcept { return m_hasTextChild; }
 
 private:
+    friend Implements;
+
     explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false) {}
     ~Node();
     Node(const Node&) = delete;
@@ -145,7 +155,7 @@ private:
 
     // Destroys a node whose last reference went, and every descendant that
     // only the tree held, without recursion.
-    static void DestroyUnreferenced(Node* node) noexcept;
+    static void FinalRelease(Node* node) noexcept;
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     void NoteTextChildGone() noexcept;
@@ -156,9 +166,8 @@ private:
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 
-    // The node's first word after the method table: its count, its kind,
-    // two flags and where its arena page starts.
-    RefCount m_refs;
+    // The node's first word after the method table: its count (in
+    // Implements), then its kind, two flags and where its arena page starts.
     NodeType m_type;
     bool m_isDocumentRoot : 1;
     bool m_hasTextChild : 1;

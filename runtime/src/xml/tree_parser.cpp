@@ -144,7 +144,7 @@ public:
     }
 
     ParseFailure& Failure() { return m_failure; }
-    Ref<Node>& Root() { return m_root; }
+    ComPtr<Node>& Root() { return m_root; }
     XmlString& Version() { return m_version; }
     const std::string& RefusedEncoding() const { return m_refusedEncoding; }
 
@@ -270,7 +270,7 @@ private:
         if (m_open.empty()) {
             node = Node::Create(NodeType::Element, m_arena);
             if (!node) return Fail(E_OUTOFMEMORY, "out of memory");
-            m_root = Ref<Node>::Adopt(node);
+            m_root = ComPtr<Node>::Attach(node);
         } else {
             FlushText(false);
             if (FAILED(m_failure.status)) return;
@@ -421,7 +421,7 @@ private:
     XML_Parser m_parser;
     NodeArena m_arena = Node::MakeArena();
     ParseFailure m_failure;
-    Ref<Node> m_root;
+    ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
     std::vector<Node*> m_open;          // the elements open at this point, root first
     std::vector<Node*> m_pending;       // children not yet handed to their parent, one reference each
