@@ -78,11 +78,11 @@ ComPtr<Node> Node::FromInterface(IUnknown* object) noexcept { return comkit::Imp
 
 uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::memory_order_relaxed); }
 
-void Node::SetText(XmlStringView text)
+void Node::SetText(XmlStringView text, BlockSource source)
 {
     switch (m_type) {
     case NodeType::Text:
-    case NodeType::Comment: m_value.Assign(text); return;
+    case NodeType::Comment: m_value.Assign(text, source); return;
     case NodeType::ProcessingInstruction:
         if (m_attributes.empty()) {
             m_attributes.push_back(Attribute{CompactString(), CompactString(text)});
@@ -92,12 +92,6 @@ void Node::SetText(XmlStringView text)
         return;
     default: return;
     }
-}
-
-void Node::SetText(XmlStringView text, NodeArena& arena)
-{
-    if (m_type == NodeType::Text || m_type == NodeType::Comment) return m_value.Assign(text, arena);
-    SetText(text);
 }
 
 Node::~Node() = default;

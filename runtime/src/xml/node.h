@@ -107,9 +107,8 @@ public:
     // An element's tag name, a processing instruction's target; only those
     // two kinds have one.
     XmlStringView Name() const noexcept { return HasName() ? m_value.View() : XmlStringView(); }
-    void SetName(XmlStringView name) { m_value.Assign(name); }
-    // The same, with a long name carved from the parse's arena.
-    void SetName(XmlStringView name, NodeArena& arena) { m_value.Assign(name, arena); }
+    // A long name takes its memory from source.
+    void SetName(XmlStringView name, BlockSource source = {}) { m_value.Assign(name, source); }
     // A text node's text, a comment's text, a processing instruction's data.
     XmlStringView Text() const noexcept
     {
@@ -121,8 +120,7 @@ public:
         default: return XmlStringView();
         }
     }
-    void SetText(XmlStringView text);
-    void SetText(XmlStringView text, NodeArena& arena);
+    void SetText(XmlStringView text, BlockSource source = {});
     // The string behind an element's name and a text node's text, whole.
     const CompactString& Value() const noexcept { return m_value; }
     const AttributeList& Attributes() const noexcept { return m_attributes; }
