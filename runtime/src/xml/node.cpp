@@ -18,8 +18,9 @@ constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
 static_assert(kLargestPageBytes <= NodeArena::kLargestForDistance, "a node can tell where its page starts");
 // A saved walk reads every node. With 64-bit pointers a node is one cache
 // line: method table 8, count 4, kind, flags and page distance 4, parent 8,
-// value 24, attributes 8, children 8. With 32-bit pointers the same fields
-// take 4, 4, 4, 4, 24, 4 and 4: 48 bytes, three nodes to two cache lines.
+// value 24, attributes or data 8, children 8. With 32-bit pointers the same
+// fields take 4, 4, 4, 4, 24, 4 and 4: 48 bytes, three nodes to two cache
+// lines.
 static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "64-bit layout: a node stays one cache line");
 static_assert(sizeof(void*) != 4 || sizeof(Node) == 48, "32-bit layout: a node stays 48 bytes");
 static_assert(NodeArena::AlignedSize(sizeof(Node)) == sizeof(Node), "nodes follow each other with no gap");
@@ -83,18 +84,21 @@ void Node::SetText(XmlStringView text, BlockSource source)
     switch (m_type) {
     case NodeType::Text:
     case NodeType::Comment: m_value.Assign(text, source); return;
-    case NodeType::ProcessingInstruction:
-        if (m_attributes.empty()) {
-            m_attributes.push_back(Attribute{CompactString(), CompactString(text)});
-        } else {
-            m_attributes.begin()->value.Assign(text);
-        }
-        return;
+    case NodeType::ProcessingInstruction: m_data.Assign(text, source); return;
     default: return;
     }
 }
 
-Node::~Node() = default;
+const AttributeList Node::kNoAttributes;
+
+Node::~Node()
+{
+    if (HoldsData()) {
+        m_data.~BlockText();
+    } else {
+        m_attributes.~AttributeList();
+    }
+}
 
 void Node::FinalRelease(Node* node) noexcept
 {
@@ -236,7 +240,6 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
     if (!PropertyValue) return E_POINTER;
     VariantInit(PropertyValue);
     return CallNoThrow([&] {
-        // Only elements have attributes (an instruction's list holds its data).
         if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "xml/attribute_list.h"
+#include "xml/block_text.h"
 #include "xml/child_list.h"
 #include "xml/com_support.h"
 #include "xml/compact_string.h"
@@ -115,15 +116,16 @@ public:
         switch (m_type) {
         case NodeType::Text:
         case NodeType::Comment: return m_value.View();
-        case NodeType::ProcessingInstruction:
-            return m_attributes.empty() ? XmlStringView() : m_attributes.begin()->value.View();
+        case NodeType::ProcessingInstruction: return m_data.View();
         default: return XmlStringView();
         }
     }
     void SetText(XmlStringView text, BlockSource source = {});
     // The string behind an element's name and a text node's text, whole.
     const CompactString& Value() const noexcept { return m_value; }
-    const AttributeList& Attributes() const noexcept { return m_attributes; }
+    // Only elements have attributes; the list of any other node is empty.
+    const AttributeList& Attributes() const noexcept { return HoldsData() ? kNoAttributes : m_attributes; }
+    // An element's own list, for the parser to fill.
     AttributeList& MutableAttributes() noexcept { return m_attributes; }
     const ChildList& Children() const noexcept { return m_children; }
     Node* Parent() const noexcept { return m_parent; }
@@ -146,7 +148,14 @@ public:
 private:
     friend Implements;
 
-    explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false) {}
+    explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false)
+    {
+        if (HoldsData()) {
+            new (&m_data) BlockText();
+        } else {
+            new (&m_attributes) AttributeList();
+        }
+    }
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -157,6 +166,9 @@ private:
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     void NoteTextChildGone() noexcept;
+    // A processing instruction keeps its data where an element keeps its
+    // attributes.
+    bool HoldsData() const noexcept { return m_type == NodeType::ProcessingInstruction; }
     bool HasName() const noexcept
     {
         return m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction;
@@ -175,13 +187,20 @@ private:
     // The parent, or null. While a node is being destroyed it has no parent,
     // and the slot links the nodes still to destroy.
     Node* m_parent = nullptr;
-    // The one string that most kinds of node have: an element's or a
-    // processing instruction's name, a text node's or a comment's text. A
-    // processing instruction, which has no attributes, keeps its data as
-    // the value of a nameless entry of the attribute list.
+    // The one string that every kind of node has: an element's or a
+    // processing instruction's name, a text node's or a comment's text.
     CompactString m_value;
-    AttributeList m_attributes;
+    // An element's attributes, or a processing instruction's data: an
+    // instruction has no attributes, and the kind, fixed when the node is
+    // made, tells which of the two lives here. Text and comment nodes hold
+    // an empty attribute list.
+    union {
+        AttributeList m_attributes;
+        BlockText m_data;
+    };
     ChildList m_children;  // one reference each
+
+    static const AttributeList kNoAttributes;
 };
 
 // A parse makes nodes by the hundred thousand: this one is made in place.
