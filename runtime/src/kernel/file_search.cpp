@@ -3,13 +3,13 @@
 // (any one character); everything else matches only itself, byte for byte.
 #include "kernel/file_attributes.h"
 #include "kernel/file_errors.h"
+#include "kernel/kernel_boundary.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -118,7 +118,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    try {
+    return comkit::Boundary(FailingWith<HANDLE>(INVALID_HANDLE_VALUE), [&]() -> HANDLE {
         auto find = std::make_unique<FindObject>();
         std::string text = lpFileName;
         size_t slash = text.rfind('/');
@@ -142,10 +142,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         std::lock_guard<std::mutex> lock(table.mutex);
         table.live.insert(find.get());
         return find.release();
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return INVALID_HANDLE_VALUE;
-    }
+    });
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
@@ -159,12 +156,7 @@ BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    try {
-        return Next(*find, *lpFindFileData) ? TRUE : FALSE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    return comkit::Boundary(FailingWith<BOOL>(FALSE), [&] { return Next(*find, *lpFindFileData) ? TRUE : FALSE; });
 }
 
 BOOL FindClose(HANDLE hFindFile)
