@@ -5,6 +5,8 @@
 #include "kernel/file_errors.h"
 #include "kernel/kernel_boundary.h"
 
+#include <comkit/handle.h>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -17,14 +19,15 @@ using namespace standin::kernel;
 
 namespace {
 
+struct DirectoryTraits : comkit::NullIsInvalid<DIR*> {
+    static void Close(Type folder) noexcept { ::closedir(folder); }
+};
+using Directory = comkit::Handle<DirectoryTraits>;
+
 struct FindObject {
-    DIR* folder = nullptr;
+    Directory folder;
     std::string folderPath;  // ends with "/"
     std::string pattern;
-    ~FindObject()
-    {
-        if (folder) ::closedir(folder);
-    }
 };
 
 struct FindTable {
@@ -99,7 +102,7 @@ bool Next(FindObject& find, WIN32_FIND_DATAA& data)
 {
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(find.folder);
+        const dirent* entry = ::readdir(find.folder.Get());
         if (!entry) {
             SetLastError(errno == 0 ? ERROR_NO_MORE_FILES : FileErrorFromErrno(errno, nullptr));
             return false;
@@ -128,7 +131,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
-        find->folder = ::opendir(find->folderPath.c_str());
+        find->folder.Reset(::opendir(find->folderPath.c_str()));
         if (!find->folder) {
             SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                                               : FileErrorFromErrno(errno, nullptr));
