@@ -123,7 +123,7 @@ void ComponentTreeWalk(benchmark::State& state)
     Check(QueryTo(unknown.Get(), document), "IXMLDocument");
     ComPtr<IXMLElement> rootElement;
     Check(document->get_root(rootElement.Put()), "get_root");
-    standin::xml::Ref<Node> root = Node::FromInterface(rootElement.Get());
+    ComPtr<Node> root = Node::FromInterface(rootElement.Get());
     Require(static_cast<bool>(root), "the component's root node");
     std::vector<const Node*> pending;
     for (auto _ : state) {

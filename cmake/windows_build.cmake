@@ -82,27 +82,18 @@ foreach(kind library coclass)
   string(TOUPPER "{${CMAKE_MATCH_1}}" QIV_IDL_${kind}_ID)
 endforeach()
 
-# The system's platform helpers, shared by the component and the host; on
-# Windows they also define the XML document identifiers that mingw's import
-# libraries lack.
-file(GLOB QIV_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
-add_library(qiv_platform STATIC ${QIV_PLATFORM_SOURCES})
-target_include_directories(qiv_platform PUBLIC ${CMAKE_SOURCE_DIR})
+# The system's layers, as on Linux; the platform layer stands on the Windows
+# libraries, and also defines the XML document identifiers that mingw's
+# import libraries lack.
+set(QIV_PLATFORM_LIBRARIES ${QIV_WINDOWS_COM_LIBRARIES})
+include(${CMAKE_CURRENT_LIST_DIR}/system_layers.cmake)
 target_compile_definitions(qiv_platform PUBLIC ${QIV_WINDOWS_DEFINITIONS})
-target_compile_options(qiv_platform PRIVATE ${QIV_WARNINGS})
-target_link_libraries(qiv_platform PUBLIC ${QIV_WINDOWS_COM_LIBRARIES})
 
-# The component: the same sources as the Linux module, exported by ordinal
+# The component: the same layers as the Linux module, exported by ordinal
 # through the module definition file.
-set(QIV_MODULE_DEF ${CMAKE_SOURCE_DIR}/server/QivXml.def)
-file(GLOB QIV_CORE_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/encoding/*.cpp
-  ${CMAKE_SOURCE_DIR}/object/*.cpp
-  ${CMAKE_SOURCE_DIR}/server/*.cpp)
-add_library(QivXml SHARED ${QIV_CORE_SOURCES} ${QIV_MODULE_DEF})
-set_target_properties(QivXml PROPERTIES PREFIX "" OUTPUT_NAME QivXml)
-target_compile_options(QivXml PRIVATE ${QIV_WARNINGS})
-target_link_libraries(QivXml PRIVATE qiv_platform)
+add_library(QivXml SHARED ${CMAKE_SOURCE_DIR}/server/QivXml.def)
+set_target_properties(QivXml PROPERTIES PREFIX "" OUTPUT_NAME QivXml LINKER_LANGUAGE CXX)
+target_link_libraries(QivXml PRIVATE -Wl,--whole-archive ${QIV_COMPONENT_LAYERS} -Wl,--no-whole-archive)
 add_dependencies(QivXml qivxml_typelib)
 # The type library inside the module as well: LoadTypeLibEx of the module's
 # own path finds it, so the module works where the .tlb file went missing.
@@ -154,34 +145,30 @@ target_compile_definitions(qiv_expat PUBLIC XML_STATIC)
 target_compile_options(qiv_expat PRIVATE -w)
 
 # Our XML document component as its own in-process server, registered over
-# the platform's class in the Wine test prefix.
-file(GLOB QIV_XML_DOCUMENT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runtime/src/xml/*.cpp)
-if(QIV_XML_DOCUMENT_SOURCES AND EXISTS ${CMAKE_SOURCE_DIR}/runtime/src/xml/xml_document_class.h)
-  add_library(QivXmlDocument SHARED
-    ${QIV_XML_DOCUMENT_SOURCES}
-    ${CMAKE_SOURCE_DIR}/runtime/windows/xml_document_server.cpp
-    ${CMAKE_SOURCE_DIR}/runtime/windows/QivXmlDocument.def)
-  set_target_properties(QivXmlDocument PROPERTIES PREFIX "" OUTPUT_NAME QivXmlDocument)
-  target_include_directories(QivXmlDocument PRIVATE ${CMAKE_SOURCE_DIR}/runtime/src ${CMAKE_SOURCE_DIR}/runtime/windows)
-  target_compile_options(QivXmlDocument PRIVATE ${QIV_WARNINGS})
-  target_link_libraries(QivXmlDocument PRIVATE qiv_platform qiv_expat)
-  qiv_windows_module(QivXmlDocument "Q!IV XML Document Component")
-  qiv_assembly_manifest(Calderway.QivXmlDocument QivXmlDocument.dll [=[
+# the platform's class in the Wine test prefix: the stand-in's xml subsystem,
+# which builds unchanged against the real headers, with the exports of a
+# server of its own.
+qiv_layer(qiv_standin_xml ${CMAKE_SOURCE_DIR}/runtime/src/xml LINKS qiv_platform qiv_expat)
+target_include_directories(qiv_standin_xml PRIVATE ${CMAKE_SOURCE_DIR}/runtime/src)
+add_library(QivXmlDocument SHARED
+  ${CMAKE_SOURCE_DIR}/runtime/windows/xml_document_server.cpp
+  ${CMAKE_SOURCE_DIR}/runtime/windows/QivXmlDocument.def)
+set_target_properties(QivXmlDocument PROPERTIES PREFIX "" OUTPUT_NAME QivXmlDocument)
+target_include_directories(QivXmlDocument PRIVATE ${CMAKE_SOURCE_DIR}/runtime/src ${CMAKE_SOURCE_DIR}/runtime/windows)
+target_compile_options(QivXmlDocument PRIVATE ${QIV_WARNINGS})
+target_link_libraries(QivXmlDocument PRIVATE -Wl,--whole-archive qiv_standin_xml -Wl,--no-whole-archive)
+qiv_windows_module(QivXmlDocument "Q!IV XML Document Component")
+qiv_assembly_manifest(Calderway.QivXmlDocument QivXmlDocument.dll [=[
     <comClass clsid="{CFC399AF-D876-11D0-9C10-00C04FC99C8E}" threadingModel="Both"
               description="XML document (CLSID_XMLDocument)"/>]=])
-else()
-  message(STATUS "runtime/src/xml has no document class yet: QivXmlDocument.dll is not built")
-endif()
 
 # The command-line host: its own CMake file serves both builds, and gives
 # it there what every Windows module gets (qiv_windows_module).
-if(EXISTS ${CMAKE_SOURCE_DIR}/host/CMakeLists.txt)
-  add_subdirectory(host)
-endif()
+add_subdirectory(host)
 
-# The early-bound client of the Wine suite: calls the component through its
-# method table, as a compiled Windows client does.
-if(QIV_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/early_bound_client.cpp)
+if(QIV_BUILD_TESTS)
+  # The early-bound client of the Wine suite: calls the component through
+  # its method table, as a compiled Windows client does.
   add_executable(early_bound_client
     ${CMAKE_SOURCE_DIR}/tests/wine/early_bound_client.cpp
     ${CMAKE_SOURCE_DIR}/object/qiv_xml_guids.cpp)
@@ -189,11 +176,9 @@ if(QIV_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/early_bound_client.
   target_link_libraries(early_bound_client PRIVATE qiv_platform)
   target_link_options(early_bound_client PRIVATE -municode)
   qiv_windows_module(early_bound_client "Q!IV XML Early-Bound Test Client")
-endif()
 
-# The Wine suite's reader of module resources: version strings through the
-# version API, the embedded type library against the file.
-if(QIV_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine/module_resources.cpp)
+  # The Wine suite's reader of module resources: version strings through the
+  # version API, the embedded type library against the file.
   add_executable(module_resources ${CMAKE_SOURCE_DIR}/tests/wine/module_resources.cpp)
   target_compile_options(module_resources PRIVATE ${QIV_WARNINGS})
   target_link_libraries(module_resources PRIVATE qiv_platform version)

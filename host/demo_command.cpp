@@ -38,17 +38,14 @@ std::string Quoted(const std::string& text)
 
 void PrintDocument(IDispatch* object)
 {
-    std::vector<VARIANT> none;
-    VARIANT xml;
-    VariantInit(&xml);
-    if (SUCCEEDED(InvokeByName(object, "GetXml", none, &xml)) && xml.vt == VT_BSTR) {
-        for (UINT i = 0; i < SysStringLen(xml.bstrVal); ++i) {
-            char16_t c = xml.bstrVal[i];
+    qiv::Variant xml;
+    if (SUCCEEDED(InvokeByName(object, "GetXml", CallArguments(), &xml)) && xml->vt == VT_BSTR) {
+        for (UINT i = 0; i < SysStringLen(xml->bstrVal); ++i) {
+            char16_t c = xml->bstrVal[i];
             if (c != '\r') std::cout << (c < 0x80 ? static_cast<char>(c) : '?');
         }
         std::cout << "\n";
     }
-    VariantClear(&xml);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/value_format.h"
 #include "platform/bstr.h"
 #include "platform/com_ptr.h"
+#include "platform/variant.h"
 #include "platform/working_string.h"
 
 namespace qivhost {
@@ -25,44 +26,42 @@ const ValueType kValueTypes[] = {
     {"float", "GetFloat", "SetFloat"},    {"double", "GetDouble", "SetDouble"},
 };
 
-VARIANT TextArgument(const std::string& text)
+// A null string when memory runs out.
+qiv::Bstr TextString(const std::string& text)
 {
     std::u16string wide = Utf8ToUtf16(text);
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
-    return v;
+    return qiv::Bstr::CopyNoThrow(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
 }
+
+qiv::Variant TextArgument(const std::string& text) { return qiv::Variant::FromBstr(TextString(text).Detach()); }
 
 // Where the component can say why a document did not load (where it did
 // not parse, or why the file could not be read), add it.
 std::string ParseFailureDetail(IDispatch* object)
 {
-    std::vector<VARIANT> none;
-    VARIANT document;
-    VariantInit(&document);
+    qiv::Variant document;
     std::string detail;
-    if (SUCCEEDED(InvokeByName(object, "GetDocument", none, &document)) && document.vt == VT_UNKNOWN &&
-        document.punkVal) {
+    if (SUCCEEDED(InvokeByName(object, "GetDocument", CallArguments(), &document)) && document->vt == VT_UNKNOWN &&
+        document->punkVal) {
         qiv::ComPtr<IXMLError> errorReport;
         XML_ERROR info = {};
-        if (SUCCEEDED(qiv::QueryTo(document.punkVal, errorReport)) && SUCCEEDED(errorReport->GetErrorInfo(&info))) {
-            const bool found = info._pszFound && SysStringLen(info._pszFound) > 0;
-            const std::string said = found ? EscapeText(info._pszFound, SysStringLen(info._pszFound)) : "";
+        const bool reported =
+            SUCCEEDED(qiv::QueryTo(document->punkVal, errorReport)) && SUCCEEDED(errorReport->GetErrorInfo(&info));
+        const qiv::Bstr buffer = qiv::Bstr::Attach(info._pchBuf);
+        const qiv::Bstr found = qiv::Bstr::Attach(info._pszFound);
+        const qiv::Bstr expected = qiv::Bstr::Attach(info._pszExpected);
+        if (reported) {
+            const bool said = found.Length() > 0;
+            const std::string text = said ? EscapeText(found.Get(), found.Length()) : "";
             if (info._nLine > 0) {
                 detail = " (line " + std::to_string(info._nLine) + ", column " + std::to_string(info._ich);
-                if (found) detail += ": " + said;
+                if (said) detail += ": " + text;
                 detail += ")";
-            } else if (found) {
-                detail = " (" + said + ")";
+            } else if (said) {
+                detail = " (" + text + ")";
             }
         }
-        SysFreeString(info._pchBuf);
-        SysFreeString(info._pszFound);
-        SysFreeString(info._pszExpected);
     }
-    VariantClear(&document);
     return detail;
 }
 
@@ -79,7 +78,7 @@ int Fail(const char* command, HRESULT status, const std::string& what, const std
 bool KnownMissing(const std::string& file)
 {
     std::string name;
-    qiv::Bstr wide = qiv::Bstr::Attach(TextArgument(file).bstrVal);
+    qiv::Bstr wide = TextString(file);
     if (wide.IsNull() || !qiv::ToWorkingStringExactly(wide.Get(), name)) return false;
     return GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
@@ -88,9 +87,7 @@ bool KnownMissing(const std::string& file)
 bool LoadFile(IDispatch* object, const char* command, const std::string& file, bool missingIsNew)
 {
     if (missingIsNew && KnownMissing(file)) return true;
-    std::vector<VARIANT> args{TextArgument(file)};
-    HRESULT status = InvokeByName(object, "LoadFromFile", args, nullptr);
-    VariantClear(&args[0]);
+    HRESULT status = InvokeByName(object, "LoadFromFile", ArgumentsOf(TextArgument(file)), nullptr);
     if (FAILED(status)) {
         Fail(command, status, "cannot load " + file, ParseFailureDetail(object));
         return false;
@@ -146,22 +143,19 @@ int ShowCommand(const Arguments& input)
     CreatedObject created;
     if (!CreateObject(source, "show", created)) return kExitFailure;
     if (!LoadFile(created.object.Get(), "show", args[0], false)) return kExitFailure;
-    std::vector<VARIANT> none;
-    VARIANT xml;
-    VariantInit(&xml);
-    HRESULT status = InvokeByName(created.object.Get(), "GetXml", none, &xml);
-    if (FAILED(status) || xml.vt != VT_BSTR) {
-        VariantClear(&xml);
+    qiv::Variant xml;
+    HRESULT status = InvokeByName(created.object.Get(), "GetXml", CallArguments(), &xml);
+    if (FAILED(status) || xml->vt != VT_BSTR) {
         return Fail("show", FAILED(status) ? status : E_FAIL, "cannot read the document");
     }
-    int length = WideCharToMultiByte(CP_UTF8, 0, xml.bstrVal, static_cast<int>(SysStringLen(xml.bstrVal)), nullptr,
-                                     0, nullptr, nullptr);
+    const BSTR saved = xml->bstrVal;
+    int length = WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), nullptr, 0, nullptr,
+                                     nullptr);
     std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
     if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, xml.bstrVal, static_cast<int>(SysStringLen(xml.bstrVal)), &text[0], length,
-                            nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), &text[0], length, nullptr,
+                            nullptr);
     std::cout << text << "\n";
-    VariantClear(&xml);
     return kExitOk;
 }
 
@@ -184,21 +178,14 @@ int GetCommand(const Arguments& input)
     CreatedObject created;
     if (!CreateObject(source, "get", created)) return kExitFailure;
     if (!LoadFile(created.object.Get(), "get", args[0], false)) return kExitFailure;
-    std::vector<VARIANT> callArgs{TextArgument(args[1])};
-    VARIANT value;
-    VariantInit(&value);
-    HRESULT status = InvokeByName(created.object.Get(), type->getter, callArgs, &value);
-    VariantClear(&callArgs[0]);
-    if (FAILED(status)) {
-        VariantClear(&value);
-        return Fail("get", status, "cannot read " + args[1] + " as " + type->name);
-    }
-    if (value.vt == VT_BSTR) {
-        std::cout << EscapeText(value.bstrVal, SysStringLen(value.bstrVal)) << "\n";
+    qiv::Variant value;
+    HRESULT status = InvokeByName(created.object.Get(), type->getter, ArgumentsOf(TextArgument(args[1])), &value);
+    if (FAILED(status)) return Fail("get", status, "cannot read " + args[1] + " as " + type->name);
+    if (value->vt == VT_BSTR) {
+        std::cout << EscapeText(value->bstrVal, SysStringLen(value->bstrVal)) << "\n";
     } else {
-        std::cout << FormatValue(value, std::string()) << "\n";
+        std::cout << FormatValue(*value, std::string()) << "\n";
     }
-    VariantClear(&value);
     return kExitOk;
 }
 
@@ -222,13 +209,10 @@ int SetCommand(const Arguments& input)
     if (!CreateObject(source, "set", created)) return kExitFailure;
     if (!LoadFile(created.object.Get(), "set", args[0], true)) return kExitFailure;
     // The value travels as text; late binding converts it to the setter's type.
-    std::vector<VARIANT> callArgs{TextArgument(args[1]), TextArgument(args[2])};
-    HRESULT status = InvokeByName(created.object.Get(), type->setter, callArgs, nullptr);
-    for (VARIANT& v : callArgs) VariantClear(&v);
+    HRESULT status = InvokeByName(created.object.Get(), type->setter,
+                                  ArgumentsOf(TextArgument(args[1]), TextArgument(args[2])), nullptr);
     if (FAILED(status)) return Fail("set", status, "cannot store " + args[2] + " at " + args[1] + " as " + type->name);
-    std::vector<VARIANT> saveArgs{TextArgument(args[0])};
-    status = InvokeByName(created.object.Get(), "SaveToFile", saveArgs, nullptr);
-    VariantClear(&saveArgs[0]);
+    status = InvokeByName(created.object.Get(), "SaveToFile", ArgumentsOf(TextArgument(args[0])), nullptr);
     if (FAILED(status)) return Fail("set", status, "cannot save " + args[0]);
     std::cout << "set " << args[1] << " = " << args[2] << " in " << args[0] << "\n";
     return kExitOk;

@@ -1,25 +1,16 @@
 #include "host/script_runner.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "host/late_binding.h"
 #include "host/status_names.h"
 #include "host/value_format.h"
+#include "platform/safe_array.h"
+#include "platform/variant.h"
 
 namespace qivhost {
-namespace {
-
-// Owns the VARIANTs built for one call.
-struct ArgumentList {
-    std::vector<VARIANT> values;
-    ~ArgumentList()
-    {
-        for (VARIANT& v : values) VariantClear(&v);
-    }
-};
-
-}  // namespace
 
 ScriptRunner::ScriptRunner(IDispatch* object, std::ostream& out, std::ostream& err)
     : m_object(object), m_out(out), m_err(err)
@@ -45,28 +36,25 @@ int ScriptRunner::Run(std::istream& script)
 
 bool ScriptRunner::RunCall(const ScriptCall& call, std::string& error)
 {
-    ArgumentList arguments;
-    arguments.values.reserve(call.arguments.size());
+    CallArguments arguments;
+    arguments.reserve(call.arguments.size());
     for (const ScriptValue& value : call.arguments) {
-        VARIANT argument;
-        VariantInit(&argument);
-        if (!MakeArgument(value, argument, error)) return false;
-        arguments.values.push_back(argument);
+        qiv::Variant argument;
+        if (!MakeArgument(value, *argument, error)) return false;
+        arguments.push_back(std::move(argument));
     }
 
-    VARIANT result;
-    VariantInit(&result);
-    HRESULT status = InvokeByName(m_object.Get(), call.method, arguments.values, &result);
+    qiv::Variant result;
+    HRESULT status = InvokeByName(m_object.Get(), call.method, arguments, &result);
     m_out << call.method << ": " << StatusName(status);
-    if (result.vt != VT_EMPTY) m_out << " = " << FormatValue(result, call.resultName);
+    if (result->vt != VT_EMPTY) m_out << " = " << FormatValue(*result, call.resultName);
     m_out << "\n";
     if (!call.resultName.empty()) {
-        if (result.vt == VT_DISPATCH && result.pdispVal)
-            m_elements[call.resultName] = qiv::ComPtr<IDispatch>(result.pdispVal);
+        if (result->vt == VT_DISPATCH && result->pdispVal)
+            m_elements[call.resultName] = qiv::ComPtr<IDispatch>(result->pdispVal);
         else
             m_elements.erase(call.resultName);
     }
-    VariantClear(&result);
     return true;
 }
 
@@ -113,8 +101,8 @@ bool ScriptRunner::MakeArgument(const ScriptValue& value, VARIANT& argument, std
 
 bool ScriptRunner::MakeArray(const ArrayLiteral& literal, VARIANT& argument, std::string& error)
 {
-    SAFEARRAY* array =
-        SafeArrayCreateVector(literal.elementType, literal.lowerBound, static_cast<ULONG>(literal.items.size()));
+    qiv::SafeArray array(
+        SafeArrayCreateVector(literal.elementType, literal.lowerBound, static_cast<ULONG>(literal.items.size())));
     if (!array) {
         error = "could not make the array";
         return false;
@@ -130,53 +118,48 @@ bool ScriptRunner::MakeArray(const ArrayLiteral& literal, VARIANT& argument, std
             if (item.kind == ScriptValue::Kind::Integer && item.integer >= std::numeric_limits<SHORT>::min() &&
                 item.integer <= std::numeric_limits<SHORT>::max()) {
                 SHORT v = static_cast<SHORT>(item.integer);
-                status = SafeArrayPutElement(array, &index, &v);
+                status = SafeArrayPutElement(array.Get(), &index, &v);
             }
             break;
         case VT_I4:
             if (item.kind == ScriptValue::Kind::Integer) {
                 LONG v = item.integer;
-                status = SafeArrayPutElement(array, &index, &v);
+                status = SafeArrayPutElement(array.Get(), &index, &v);
             }
             break;
         case VT_R4:
             if (number) {
                 FLOAT v = static_cast<FLOAT>(asReal);
-                status = SafeArrayPutElement(array, &index, &v);
+                status = SafeArrayPutElement(array.Get(), &index, &v);
             }
             break;
         case VT_R8:
             if (number) {
                 DOUBLE v = asReal;
-                status = SafeArrayPutElement(array, &index, &v);
+                status = SafeArrayPutElement(array.Get(), &index, &v);
             }
             break;
         case VT_BSTR:
             if (item.kind == ScriptValue::Kind::Text) {
-                VARIANT text;
-                VariantInit(&text);
+                qiv::Variant text;
                 std::string ignored;
-                if (MakeArgument(item, text, ignored)) status = SafeArrayPutElement(array, &index, text.bstrVal);
-                VariantClear(&text);
+                if (MakeArgument(item, *text, ignored)) status = SafeArrayPutElement(array.Get(), &index, text->bstrVal);
             }
             break;
         case VT_VARIANT: {
-            VARIANT v;
-            VariantInit(&v);
-            if (MakeArgument(item, v, error)) status = SafeArrayPutElement(array, &index, &v);
-            VariantClear(&v);
+            qiv::Variant v;
+            if (MakeArgument(item, *v, error)) status = SafeArrayPutElement(array.Get(), &index, v.Get());
             break;
         }
         default: break;
         }
         if (FAILED(status)) {
-            SafeArrayDestroy(array);
             if (error.empty()) error = "array item " + std::to_string(i) + " does not fit the array's type";
             return false;
         }
     }
     argument.vt = static_cast<VARTYPE>(VT_ARRAY | literal.elementType);
-    argument.parray = array;
+    argument.parray = array.Detach();
     return true;
 }
 

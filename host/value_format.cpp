@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/script_syntax.h"
+#include "platform/variant.h"
 
 namespace qivhost {
 namespace {
@@ -43,18 +44,16 @@ std::string FormatArray(SAFEARRAY* array, VARTYPE elementType)
     out += "[";
     for (LONG index = lower; index <= upper; ++index) {
         if (index != lower) out += ", ";
-        VARIANT item;
-        VariantInit(&item);
+        qiv::Variant item;
         HRESULT status = S_OK;
         if (elementType == VT_VARIANT) {
-            status = SafeArrayGetElement(array, &index, &item);
+            status = SafeArrayGetElement(array, &index, item.Get());
         } else {
-            item.vt = elementType;
-            status = SafeArrayGetElement(array, &index, &item.lVal);
-            if (FAILED(status)) item.vt = VT_EMPTY;
+            item->vt = elementType;
+            status = SafeArrayGetElement(array, &index, &item->lVal);
+            if (FAILED(status)) item->vt = VT_EMPTY;
         }
-        out += SUCCEEDED(status) ? FormatValue(item, std::string()) : "<unreadable>";
-        VariantClear(&item);
+        out += SUCCEEDED(status) ? FormatValue(*item, std::string()) : "<unreadable>";
     }
     return out + "]";
 }

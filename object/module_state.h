@@ -1,4 +1,5 @@
-// Module-wide state shared by the server and the helper objects.
+// Module-wide state of the helper objects, defined in module_state.cpp; the
+// server reads and moves the count through this header.
 #pragma once
 
 #include "platform/platform.h"

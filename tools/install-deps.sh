@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when they are missing.
-# Usage: tools/install-deps.sh [linux] [windows] [bench] [fuzz]
+# Usage: tools/install-deps.sh [linux] [windows] [bench] [fuzz] [format]
 # As root it runs apt-get; otherwise it prints the exact install line and fails.
 # A package named NAME:ARCH for a foreign architecture (the 32-bit Wine) adds
 # that architecture to dpkg first.
@@ -11,6 +11,7 @@ declare -A PACKAGE_GROUPS=(
   [windows]="wine64 wine64-tools wine32:i386 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools dpkg-dev"
   [bench]="libbenchmark-dev libboost-dev libpugixml-dev"
   [fuzz]="clang libclang-rt-14-dev"
+  [format]="clang-format-14"
 )
 
 wanted=()

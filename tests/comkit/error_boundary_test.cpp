@@ -67,6 +67,29 @@ TEST(ErrorBoundary, AnyResultTypeWithAPolicyOfItsOwn)
     EXPECT_EQ(Boundary(win32, [] { return LONG(ERROR_SUCCESS); }), LONG(ERROR_SUCCESS));
 }
 
+TEST(ErrorBoundary, Win32PoliciesTellExhaustedMemoryFromTheRest)
+{
+    const Win32Error<LONG> registry{ERROR_OUTOFMEMORY, ERROR_INVALID_PARAMETER};
+    EXPECT_EQ(Boundary(registry, []() -> LONG { throw std::bad_alloc(); }), LONG(ERROR_OUTOFMEMORY));
+    EXPECT_EQ(Boundary(registry, []() -> LONG { throw std::length_error("no"); }), LONG(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(Boundary(registry, [] { return LONG(ERROR_MORE_DATA); }), LONG(ERROR_MORE_DATA));
+
+    // The last error is set only when the body throws, and then the
+    // failure value is the answer.
+    const LastErrorAnswering<BOOL> failing{FALSE, {ERROR_NOT_ENOUGH_MEMORY, ERROR_INVALID_PARAMETER}};
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Boundary(failing, [] { return TRUE; }), TRUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(Boundary(failing, []() -> BOOL { throw std::bad_alloc(); }), FALSE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(Boundary(failing, []() -> BOOL { throw 7; }), FALSE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    const LastErrorAnswering<HANDLE> noHandle{INVALID_HANDLE_VALUE, {ERROR_NOT_ENOUGH_MEMORY, ERROR_INVALID_PARAMETER}};
+    EXPECT_EQ(Boundary(noHandle, []() -> HANDLE { throw std::bad_alloc(); }), INVALID_HANDLE_VALUE);
+    const auto throws = []() -> BOOL { throw 1; };
+    static_assert(noexcept(Boundary(failing, throws)), "the boundary never throws");
+}
+
 TEST(ErrorBoundary, ThrowIfFailedLetsSuccessesPass)
 {
     for (HRESULT success : {S_OK, S_FALSE}) EXPECT_NO_THROW(ThrowIfFailed(success));

@@ -104,9 +104,16 @@ TEST(Base64Encode, EveryByteValueUsesItsAlphabetCharacter)
         data.push_back(static_cast<unsigned char>(((v + 1) << 4) | ((v + 2) >> 2)));
         data.push_back(static_cast<unsigned char>(((v + 2) << 6) | (v + 3)));
     }
+    // The system's alphabet from its definition, not from the codec: the
+    // capitals, the small letters, the digits, then "-" for 62 and "/" for 63.
+    std::string alphabet;
+    for (char c = 'A'; c <= 'Z'; ++c) alphabet += c;
+    for (char c = 'a'; c <= 'z'; ++c) alphabet += c;
+    for (char c = '0'; c <= '9'; ++c) alphabet += c;
+    alphabet += "-/";
     char buffer[65];
     ASSERT_EQ(Base64Encode(data.data(), static_cast<uint32_t>(data.size()), buffer, sizeof buffer), 64);
-    EXPECT_STREQ(buffer, qiv::kBase64Alphabet);
+    EXPECT_EQ(std::string(buffer), alphabet);
 }
 
 TEST(Base64EncodeWithAlphabet, UsesTheGivenAlphabet)

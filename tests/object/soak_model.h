@@ -3,6 +3,7 @@
 // the object stores, so that every read can be predicted.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,5 +42,14 @@ private:
 // Whether a string value is stored base64-encoded: it holds a byte outside
 // the printable range 0x20 to 0x7E.
 bool StoredEncoded(const std::string& value);
+
+// What an item text is to a numeric getter of 32-bit integers. The model is
+// sure of decimal integers ("-" and digits: a number when in range, none
+// when not) and of text that no number can be (no digit, or a character that
+// no number text holds). Blanks around a number, a plus sign, a fraction or
+// an exponent are read as the automation runtime's conversion reads them:
+// its own tests fix what it accepts.
+enum class IntegerText { Number, NoNumber, ConversionDecides };
+IntegerText ReadIntegerText(const std::string& text, std::int32_t& value);
 
 }  // namespace qiv::test

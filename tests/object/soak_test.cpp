@@ -1,10 +1,13 @@
-// A long random run of operations on one object, checked against a model of
-// the document after every step: scalar values of every type at paths
-// spelled in any letter case, arrays made, resized and filled in runs,
-// reads of missing values, resets, and the whole document taken through its
-// text and a file and back. Bounded by a count of operations and a time
-// (QIV_SOAK_OPERATIONS, QIV_SOAK_SECONDS); seeded (QIV_SOAK_SEED), and the
-// seed is printed so that a failing run can be made again.
+// A random run of operations on one object, checked against a model of the
+// document after every step: scalar values of every type at paths spelled
+// in any letter case, arrays made, resized and filled in runs, reads of
+// missing values, resets, and the whole document taken through its text and
+// a file and back. By default a short run from a fixed seed, the same in
+// every test run; the soak stage (tools/tests.d/25-faults-and-soak.sh) runs
+// it long from a new seed. QIV_SOAK_SEED sets the seed, QIV_SOAK_OPERATIONS
+// the number of operations and QIV_SOAK_SECONDS, when set, a time after
+// which the run stops early; the seed is printed so that a failing run can
+// be made again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,8 +25,8 @@
 namespace qiv::test {
 namespace {
 
-constexpr long kDefaultOperations = 100000;
-constexpr long kDefaultSeconds = 20;
+constexpr long kDefaultSeed = 20240611;
+constexpr long kDefaultOperations = 5000;
 constexpr int kGroups = 3;
 constexpr int kLeaves = 4;
 constexpr int kArrays = 3;
@@ -303,21 +306,34 @@ private:
             return;
         }
         bool allNumbers = true;
+        bool anyNoNumber = false;
+        std::vector<std::int32_t> expected(static_cast<size_t>(count));
+        std::vector<bool> known(static_cast<size_t>(count));
         for (LONG i = 0; i < count; ++i) {
             const std::string& text = m_model.Arrays()[key].items[static_cast<size_t>(first + i)];
-            char* end = nullptr;
-            std::strtol(text.c_str(), &end, 10);
-            allNumbers = allNumbers && !text.empty() && *end == '\0' && text.find_first_not_of("-0123456789") == std::string::npos;
+            const IntegerText kind = ReadIntegerText(text, expected[static_cast<size_t>(i)]);
+            known[static_cast<size_t>(i)] = kind == IntegerText::Number;
+            allNumbers = allNumbers && kind == IntegerText::Number;
+            anyNoNumber = anyNoNumber || kind == IntegerText::NoNumber;
         }
-        if (!allNumbers) {
+        if (anyNoNumber) {
             EXPECT_TRUE(FAILED(status)) << Where();
+            EXPECT_EQ(values->vt, VT_EMPTY) << Where();
             return;
         }
-        ASSERT_EQ(status, S_OK) << Where();
+        if (allNumbers) {
+            ASSERT_EQ(status, S_OK) << Where();
+        }
+        if (FAILED(status)) {
+            EXPECT_EQ(values->vt, VT_EMPTY) << Where();
+            return;
+        }
+        ASSERT_EQ(values->vt, VT_ARRAY | VT_I4) << Where();
         for (LONG i = 0; i < count; ++i) {
+            if (!known[static_cast<size_t>(i)]) continue;
             LONG value = 0;
             SafeArrayGetElement(values->parray, &i, &value);
-            EXPECT_EQ(std::to_string(value), m_model.Arrays()[key].items[static_cast<size_t>(first + i)]) << Where();
+            EXPECT_EQ(value, expected[static_cast<size_t>(i)]) << Where() << ": item " << first + i;
         }
     }
 
@@ -390,17 +406,18 @@ private:
     std::string m_last;
 };
 
-TEST(Soak, LongRandomRunMatchesTheModelAfterEveryStep)
+TEST(Soak, RandomRunMatchesTheModelAfterEveryStep)
 {
-    const unsigned seed = static_cast<unsigned>(Setting("QIV_SOAK_SEED", static_cast<long>(std::random_device{}())));
+    const unsigned seed = static_cast<unsigned>(Setting("QIV_SOAK_SEED", kDefaultSeed));
     const long operations = Setting("QIV_SOAK_OPERATIONS", kDefaultOperations);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(Setting("QIV_SOAK_SECONDS", kDefaultSeconds));
+    const long seconds = Setting("QIV_SOAK_SECONDS", 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     SCOPED_TRACE("QIV_SOAK_SEED=" + std::to_string(seed));
 
     Soak soak(seed);
     ASSERT_TRUE(soak.Ready());
     long done = 0;
-    while (done < operations && std::chrono::steady_clock::now() < deadline) {
+    while (done < operations && (seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
         if (!soak.Step(done)) break;
         ++done;
     }

@@ -2,5 +2,5 @@
 # The Windows build (mingw-w64) and its test suite under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-"$root/tools/build-windows.sh"
+"$root/tools/build-windows.sh" -- -DQIV_WERROR=ON
 "$root/tools/wine-tests.sh"

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/tsan"
 started=$SECONDS
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_TSAN=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_TSAN=ON -DQIV_WERROR=ON >/dev/null
 # The objects load QivXml.tlb from beside the test binary.
 cmake --build "$build" -j"$(nproc)" --target test_threads qivxml_typelib
 

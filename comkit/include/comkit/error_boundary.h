@@ -57,6 +57,37 @@ struct AnswerAlways {
     Result operator()() const noexcept { return answer; }
 };
 
+// Policy: a Win32 error code, outOfMemory for std::bad_alloc and otherwise
+// for anything else.
+template <class Code>
+struct Win32Error {
+    Code outOfMemory;
+    Code otherwise;
+    Code operator()() const noexcept
+    {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            return outOfMemory;
+        } catch (...) {
+            return otherwise;
+        }
+    }
+};
+
+// Policy of a function that tells its failure through the thread's last
+// error: sets the code that Win32Error gives and answers failed.
+template <class Result>
+struct LastErrorAnswering {
+    Result failed;
+    Win32Error<DWORD> code;
+    Result operator()() const noexcept
+    {
+        SetLastError(code());
+        return failed;
+    }
+};
+
 // Runs body() and answers its result; an exception becomes onException().
 template <class Policy, class Body>
 auto Boundary(Policy onException, Body&& body) noexcept -> decltype(body())

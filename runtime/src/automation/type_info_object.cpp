@@ -108,7 +108,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetDocumentation(MEMBERID memid, BSTR*
         doc = func->docString;
         helpContext = func->helpContext;
     }
-    OwnedBstr nameOut, docOut, fileOut;
+    comkit::Bstr nameOut, docOut, fileOut;
     HRESULT hr = S_OK;
     if (pBstrName) hr = StringOut(name, false, nameOut);
     if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(doc, true, docOut);

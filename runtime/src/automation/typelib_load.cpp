@@ -13,6 +13,7 @@
 // (which the platform would look into) answers TYPE_E_CANTLOADLIBRARY.
 #include <comkit/early_return.h>
 #include <comkit/error_boundary.h>
+#include <comkit/kernel_handles.h>
 #include <standin/automation_api.h>
 #include <standin/kernel_api.h>
 
@@ -82,14 +83,13 @@ std::string SearchBareName(const std::string& name)
 // (a module, say) is refused without being read in full.
 bool StartsLikeATypeLibrary(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const comkit::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     uint8_t signature[sizeof(uint32_t)] = {};
     ssize_t got;
     do {
-        got = ::pread(fd, signature, sizeof(signature), 0);
+        got = ::pread(fd.Get(), signature, sizeof(signature), 0);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     const uint32_t magic = uint32_t(signature[0]) | uint32_t(signature[1]) << 8 | uint32_t(signature[2]) << 16 |
                            uint32_t(signature[3]) << 24;
     return got == ssize_t(sizeof(signature)) && magic == format::kMagic;
@@ -97,23 +97,22 @@ bool StartsLikeATypeLibrary(const std::string& path)
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const comkit::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
     if (ok) {
         bytes.clear();
         bytes.reserve(size_t(info.st_size));
         uint8_t chunk[65536];
         for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof(chunk));
+            const ssize_t got = ::read(fd.Get(), chunk, sizeof(chunk));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) ok = false;
             if (got <= 0) break;
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
     }
-    ::close(fd);
     return ok;
 }
 

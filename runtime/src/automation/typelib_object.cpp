@@ -95,7 +95,7 @@ HRESULT STDMETHODCALLTYPE TypeLibObject::GetDocumentation(INT index, BSTR* pBstr
         doc = type.docString;
         helpContext = type.helpContext;
     }
-    OwnedBstr nameOut, docOut, fileOut;
+    comkit::Bstr nameOut, docOut, fileOut;
     HRESULT hr = S_OK;
     if (pBstrName) hr = StringOut(name, false, nameOut);
     if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(doc, true, docOut);

@@ -4,6 +4,7 @@
 // default value is the path of the file. A locale without a key of its own
 // falls back to the neutral locale 0. Only the exact version is looked up.
 #include <comkit/error_boundary.h>
+#include <comkit/kernel_handles.h>
 #include <standin/automation_api.h>
 #include <standin/com_api.h>
 #include <standin/registry_api.h>
@@ -39,20 +40,19 @@ std::string VersionKey(REFGUID libid, WORD major, WORD minor, LCID lcid)
 // The default value of a key as text, or false when there is none.
 bool ReadDefaultText(const std::string& keyPath, std::string& text)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    comkit::RegistryKey key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return false;
     DWORD type = 0;
     DWORD size = 0;
-    bool ok = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    bool ok = RegQueryValueExA(key.Get(), nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
               (type == REG_SZ || type == REG_EXPAND_SZ);
     if (ok) {
         std::vector<char> buffer(size_t(size) + 1, '\0');
-        ok = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) ==
+        ok = RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size) ==
              ERROR_SUCCESS;
         // The stored value may or may not count its terminator.
         if (ok) text.assign(buffer.data());
     }
-    RegCloseKey(key);
     return ok;
 }
 

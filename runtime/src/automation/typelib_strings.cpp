@@ -16,11 +16,11 @@ BSTR NewBstr(std::string_view text) noexcept
     });
 }
 
-HRESULT StringOut(std::string_view text, bool emptyAsNull, OwnedBstr& out) noexcept
+HRESULT StringOut(std::string_view text, bool emptyAsNull, comkit::Bstr& out) noexcept
 {
     if (emptyAsNull && text.empty()) return S_OK;
-    *out.Put() = NewBstr(text);
-    return *out.Put() ? S_OK : E_OUTOFMEMORY;
+    out.Reset(NewBstr(text));
+    return out ? S_OK : E_OUTOFMEMORY;
 }
 
 }  // namespace standin::typelib

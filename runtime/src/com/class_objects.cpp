@@ -1,10 +1,10 @@
-// Class objects and instances of in-process servers: the built-in XML
-// document component, or the module that HKCR\CLSID\{clsid}\InprocServer32
-// names.
+// Class objects and instances of in-process servers: a built-in class (the
+// XML document component), or the module that
+// HKCR\CLSID\{clsid}\InprocServer32 names.
+#include "com/built_in_classes.h"
 #include "com/classes_root_text.h"
 #include "com/guid_text.h"
 #include "com/inproc_servers.h"
-#include "xml/xml_document_class.h"
 
 #include <comkit/com_ptr.h>
 #include <comkit/early_return.h>
@@ -38,7 +38,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, COSERVERINFO*, REF
     // kinds registered.
     if (!(dwClsContext & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
     return comkit::CallNoThrow([&] {
-        if (IsEqualCLSID(rclsid, CLSID_XMLDocument)) return StandinGetXmlDocumentClassObject(riid, ppv);
+        if (ClassObjectSource builtIn = BuiltInClassSource(rclsid)) return builtIn(riid, ppv);
         return RegisteredClassObject(rclsid, riid, ppv);
     });
 }

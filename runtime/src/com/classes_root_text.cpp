@@ -1,5 +1,6 @@
 #include "com/classes_root_text.h"
 
+#include <comkit/kernel_handles.h>
 #include <standin/registry_api.h>
 
 #include <vector>
@@ -9,18 +10,18 @@ namespace standin::com {
 HRESULT ReadClassesRootDefault(const std::string& keyPath, std::string& text)
 {
     text.clear();
-    HKEY key = nullptr;
-    LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, &key);
+    comkit::RegistryKey key;
+    LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_READ, key.Put());
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_PARAMETER) return S_FALSE;
     if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
 
     DWORD type = REG_NONE;
     DWORD size = 0;
-    status = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
+    status = RegQueryValueExA(key.Get(), nullptr, nullptr, &type, nullptr, &size);
     std::vector<BYTE> data(size);
     if (status == ERROR_SUCCESS && size > 0)
-        status = RegQueryValueExA(key, nullptr, nullptr, &type, data.data(), &size);
-    RegCloseKey(key);
+        status = RegQueryValueExA(key.Get(), nullptr, nullptr, &type, data.data(), &size);
+    key.Reset();
     if (status == ERROR_FILE_NOT_FOUND) return S_FALSE;
     if (status != ERROR_SUCCESS) return REGDB_E_READREGDB;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return S_FALSE;

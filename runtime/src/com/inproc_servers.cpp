@@ -1,16 +1,24 @@
 #include "com/inproc_servers.h"
 
+#include <comkit/handle.h>
 #include <standin/com_api.h>
 
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace standin::com {
 namespace {
 
+// A module that dlopen loaded; closing the owner unloads it.
+struct SharedObjectTraits : comkit::NullIsInvalid<void*> {
+    static void Close(Type handle) noexcept { ::dlclose(handle); }
+};
+using SharedObject = comkit::Handle<SharedObjectTraits>;
+
 struct LoadedServer {
-    void* handle = nullptr;
+    SharedObject module;
     LPFNGETCLASSOBJECT getClassObject = nullptr;
     LPFNCANUNLOADNOW canUnloadNow = nullptr;
 };
@@ -31,16 +39,13 @@ ServerTable& Servers()
 
 HRESULT LoadServer(const std::string& path, LoadedServer& server)
 {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return CO_E_DLLNOTFOUND;
-    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle, "DllGetClassObject"));
-    if (!getClassObject) {
-        ::dlclose(handle);
-        return CO_E_ERRORINDLL;
-    }
-    server.handle = handle;
+    SharedObject module(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!module) return CO_E_DLLNOTFOUND;
+    auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(module.Get(), "DllGetClassObject"));
+    if (!getClassObject) return CO_E_ERRORINDLL;
     server.getClassObject = getClassObject;
-    server.canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle, "DllCanUnloadNow"));
+    server.canUnloadNow = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(module.Get(), "DllCanUnloadNow"));
+    server.module = std::move(module);
     return S_OK;
 }
 
@@ -55,12 +60,7 @@ HRESULT GetInprocServerClassObject(const std::string& path, REFCLSID rclsid, REF
         LoadedServer server;
         HRESULT hr = LoadServer(path, server);
         if (FAILED(hr)) return hr;
-        try {
-            it = table.servers.emplace(path, server).first;
-        } catch (...) {
-            ::dlclose(server.handle);
-            throw;
-        }
+        it = table.servers.emplace(path, std::move(server)).first;
     }
     return it->second.getClassObject(rclsid, riid, ppv);
 }
@@ -72,8 +72,7 @@ void FreeUnusedInprocServers()
     for (auto it = table.servers.begin(); it != table.servers.end();) {
         LoadedServer& server = it->second;
         if (server.canUnloadNow && server.canUnloadNow() == S_OK) {
-            ::dlclose(server.handle);
-            it = table.servers.erase(it);
+            it = table.servers.erase(it);  // unloads the module
         } else {
             ++it;
         }

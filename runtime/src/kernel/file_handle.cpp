@@ -1,9 +1,10 @@
 #include "kernel/file_handle.h"
 
+#include <comkit/error_boundary.h>
+#include <comkit/kernel_handles.h>
+
 #include <memory>
 #include <mutex>
-#include <new>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace standin::kernel {
@@ -28,17 +29,16 @@ FileTable& Files()
 
 HANDLE NewFileHandle(int fd)
 {
-    try {
-        auto object = std::make_unique<FileObject>(FileObject{fd});
+    comkit::FileDescriptor owned(fd);
+    return comkit::Boundary(comkit::AnswerAlways<HANDLE>{nullptr}, [&] {
+        auto object = std::make_unique<FileObject>(FileObject{owned.Get()});
         HANDLE handle = object.get();
         FileTable& table = Files();
         std::lock_guard<std::mutex> lock(table.mutex);
         table.open.emplace(handle, std::move(object));
+        owned.Detach();  // the table's now
         return handle;
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        return nullptr;
-    }
+    });
 }
 
 bool FileDescriptorOf(HANDLE handle, int& fd)

@@ -6,6 +6,7 @@
 
 #include "kernel/file_errors.h"
 #include "kernel/file_handle.h"
+#include "kernel/kernel_boundary.h"
 
 #include <standin/kernel_api.h>
 
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -124,16 +124,10 @@ HostPath::HostPath(const char* ansiName) noexcept
         m_path = ansiName;
         return;
     }
-    try {
-        if (!Recode(ansiName, CP_ACP, CP_UTF8, m_converted)) {
-            m_error = ERROR_INVALID_NAME;
-            return;
-        }
-    } catch (const std::bad_alloc&) {
-        m_error = ERROR_NOT_ENOUGH_MEMORY;
-        return;
-    }
-    m_path = m_converted.c_str();
+    m_error = comkit::Boundary(kFailureCode, [&]() -> DWORD {
+        return Recode(ansiName, CP_ACP, CP_UTF8, m_converted) ? 0 : ERROR_INVALID_NAME;
+    });
+    if (m_error == 0) m_path = m_converted.c_str();
 }
 
 bool AnsiNameOf(const std::string& path, std::string& name)
@@ -160,7 +154,7 @@ DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, L
 {
     if (lpFilePart) *lpFilePart = nullptr;
     if (!lpFileName || !*lpFileName) return FailWith(ERROR_INVALID_PARAMETER);
-    try {
+    return comkit::Boundary(FailingWith<DWORD>(0), [&]() -> DWORD {
         std::string path = lpFileName;
         if (path[0] != '/') {
             char folder[PATH_MAX];
@@ -175,9 +169,7 @@ DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, L
             *lpFilePart = lpBuffer + full.rfind('/') + 1;
         }
         return result;
-    } catch (const std::bad_alloc&) {
-        return FailWith(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    });
 }
 
 // The path carries no volume prefix whatever the flags ask for: Linux paths
@@ -191,19 +183,17 @@ DWORD GetFinalPathNameByHandleA(HANDLE hFile, LPSTR lpszFilePath, DWORD cchFileP
     char resolved[PATH_MAX];
     // A file deleted while open has no path left.
     if (!::realpath(link, resolved)) return FailWith(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-    try {
+    return comkit::Boundary(FailingWith<DWORD>(0), [&]() -> DWORD {
         std::string name;
         if (!AnsiNameOf(resolved, name)) return 0;
         return CopyOut(name, lpszFilePath, cchFilePath);
-    } catch (const std::bad_alloc&) {
-        return FailWith(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    });
 }
 
 UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName)
 {
     if (!lpPathName || !lpTempFileName) return FailWith(ERROR_INVALID_PARAMETER);
-    try {
+    return comkit::Boundary(FailingWith<UINT>(0), [&]() -> UINT {
         std::string prefix = lpPrefixString ? std::string(lpPrefixString).substr(0, kTempPrefixLength) : "";
         // The caller's buffer holds MAX_PATH characters.
         auto deliver = [&](const std::string& name, UINT unique) -> UINT {
@@ -230,9 +220,7 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
             if (errno != EEXIST && errno != EINTR) return FailWith(FileErrorFromErrno(errno, path.Get()));
         }
         return FailWith(ERROR_FILE_EXISTS);
-    } catch (const std::bad_alloc&) {
-        return FailWith(ERROR_NOT_ENOUGH_MEMORY);
-    }
+    });
 }
 
 }  // extern "C"

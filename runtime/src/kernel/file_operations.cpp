@@ -2,6 +2,7 @@
 #include "kernel/file_errors.h"
 #include "kernel/file_names.h"
 
+#include <comkit/kernel_handles.h>
 #include <standin/diagnostics.h>
 #include <standin/kernel_api.h>
 
@@ -60,21 +61,6 @@ int OpenReplacement(const char* path)
     if (fd < 0 && errno == EACCES) fd = ::open(path, O_WRONLY | flags);
     return fd;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -169,7 +155,7 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     if (S_ISDIR(replaced.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISREG(replaced.st_mode)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
 
-    Descriptor replacement(OpenReplacement(lpReplacementFileName));
+    comkit::FileDescriptor replacement(OpenReplacement(lpReplacementFileName));
     if (replacement.Get() < 0) {
         if (errno == ENOENT) return FailFromErrno(errno, lpReplacementFileName);
         return Fail(errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_UNABLE_TO_MOVE_REPLACEMENT);

@@ -3,13 +3,15 @@
 // (any one character); everything else matches only itself, byte for byte.
 #include "kernel/file_attributes.h"
 #include "kernel/file_errors.h"
+#include "kernel/kernel_boundary.h"
+
+#include <comkit/handle.h>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -17,14 +19,15 @@ using namespace standin::kernel;
 
 namespace {
 
+struct DirectoryTraits : comkit::NullIsInvalid<DIR*> {
+    static void Close(Type folder) noexcept { ::closedir(folder); }
+};
+using Directory = comkit::Handle<DirectoryTraits>;
+
 struct FindObject {
-    DIR* folder = nullptr;
+    Directory folder;
     std::string folderPath;  // ends with "/"
     std::string pattern;
-    ~FindObject()
-    {
-        if (folder) ::closedir(folder);
-    }
 };
 
 struct FindTable {
@@ -99,7 +102,7 @@ bool Next(FindObject& find, WIN32_FIND_DATAA& data)
 {
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(find.folder);
+        const dirent* entry = ::readdir(find.folder.Get());
         if (!entry) {
             SetLastError(errno == 0 ? ERROR_NO_MORE_FILES : FileErrorFromErrno(errno, nullptr));
             return false;
@@ -118,7 +121,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    try {
+    return comkit::Boundary(FailingWith<HANDLE>(INVALID_HANDLE_VALUE), [&]() -> HANDLE {
         auto find = std::make_unique<FindObject>();
         std::string text = lpFileName;
         size_t slash = text.rfind('/');
@@ -128,7 +131,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
-        find->folder = ::opendir(find->folderPath.c_str());
+        find->folder.Reset(::opendir(find->folderPath.c_str()));
         if (!find->folder) {
             SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                                                               : FileErrorFromErrno(errno, nullptr));
@@ -142,10 +145,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         std::lock_guard<std::mutex> lock(table.mutex);
         table.live.insert(find.get());
         return find.release();
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return INVALID_HANDLE_VALUE;
-    }
+    });
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
@@ -159,12 +159,7 @@ BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    try {
-        return Next(*find, *lpFindFileData) ? TRUE : FALSE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    return comkit::Boundary(FailingWith<BOOL>(FALSE), [&] { return Next(*find, *lpFindFileData) ? TRUE : FALSE; });
 }
 
 BOOL FindClose(HANDLE hFindFile)

@@ -1,11 +1,11 @@
 // Module handles and file names.
+#include "kernel/kernel_boundary.h"
 #include "kernel/module_references.h"
 #include "kernel/module_table.h"
 
 #include <standin/kernel_api.h>
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,15 +16,13 @@ extern "C" {
 
 HMODULE GetModuleHandleA(LPCSTR lpModuleName)
 {
-    try {
+    return comkit::Boundary(FailingWith<HMODULE>(nullptr), [&]() -> HMODULE {
         ModuleInfo module;
         if (!lpModuleName) return MainProgram().base;
         if (FindModuleByName(lpModuleName, module)) return module.base;
         SetLastError(ERROR_MOD_NOT_FOUND);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule)
@@ -35,7 +33,7 @@ BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    try {
+    return comkit::Boundary(FailingWith<BOOL>(FALSE), [&]() -> BOOL {
         ModuleInfo module;
         bool found = false;
         if (dwFlags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
@@ -57,10 +55,7 @@ BOOL GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule)
         }
         *phModule = module.base;
         return TRUE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    });
 }
 
 }  // extern "C"
@@ -109,19 +104,16 @@ extern "C" {
 
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 {
-    try {
+    return comkit::Boundary(FailingWith<DWORD>(0), [&]() -> DWORD {
         std::string path;
         if (!PathOfModule(hModule, path)) return 0;
         return CopyPathOut(path.c_str(), path.size(), lpFilename, nSize);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
+    });
 }
 
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
-    try {
+    return comkit::Boundary(FailingWith<DWORD>(0), [&]() -> DWORD {
         std::string path;
         if (!PathOfModule(hModule, path)) return 0;
         const int length = path.empty() ? 0
@@ -136,10 +128,7 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
             MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
                                 wide.data(), length);
         return CopyPathOut(wide.data(), static_cast<size_t>(length), lpFilename, nSize);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
+    });
 }
 
 }  // extern "C"

@@ -1,11 +1,11 @@
 // Loading modules and finding their exports.
+#include "kernel/kernel_boundary.h"
 #include "kernel/module_references.h"
 #include "kernel/module_table.h"
 
 #include <standin/kernel_api.h>
 
 #include <dlfcn.h>
-#include <new>
 
 using namespace standin::kernel;
 
@@ -24,34 +24,28 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    try {
+    return comkit::Boundary(FailingWith<HMODULE>(nullptr), [&] {
         HMODULE module = LoadModule(lpLibFileName);
         if (!module) SetLastError(ERROR_MOD_NOT_FOUND);
         return module;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 BOOL FreeLibrary(HMODULE hLibModule)
 {
-    try {
+    return comkit::Boundary(FailingWith<BOOL>(FALSE), [&]() -> BOOL {
         if (ReleaseModuleReference(hLibModule)) return TRUE;
         // A loaded module that holds no reference of ours stays loaded.
         ModuleInfo module;
         if (hLibModule && FindModuleByBase(hLibModule, module)) return TRUE;
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
+    });
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
-    try {
+    return comkit::Boundary(FailingWith<FARPROC>(nullptr), [&]() -> FARPROC {
         ModuleInfo module;
         if (!(hModule ? FindModuleByBase(hModule, module) : (module = MainProgram(), module.base != nullptr))) {
             SetLastError(ERROR_MOD_NOT_FOUND);
@@ -73,10 +67,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
             return nullptr;
         }
         return reinterpret_cast<FARPROC>(symbol);
-    } catch (const std::bad_alloc&) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    });
 }
 
 }  // extern "C"

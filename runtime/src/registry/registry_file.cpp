@@ -2,6 +2,7 @@
 
 #include "registry/registry_text_format.h"
 
+#include <comkit/kernel_handles.h>
 #include <standin/diagnostics.h>
 #include <standin/hresults.h>
 
@@ -37,34 +38,6 @@ const mode_t kNewFileMode = 0666;  // narrowed by the umask
 const mode_t kNewDirectoryMode = 0777;
 const mode_t kPermissionBits = 07777;
 const int kNoBlockOpen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    void Reset(int fd)
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    // Closes now, reporting whether the close succeeded.
-    bool Close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 std::string ParentDirectory(const std::string& path)
 {
@@ -122,11 +95,11 @@ LONG FileItself(const std::string& path, std::string& file)
 
 // Only writers lock, on a lock file beside the file itself; readers need no
 // lock, since a writer renames a whole new file into place.
-LONG LockForWriting(const std::string& file, UniqueFd& lock)
+LONG LockForWriting(const std::string& file, comkit::FileDescriptor& lock)
 {
     std::string lockPath = file + kLockSuffix;
     lock.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kNoBlockOpen, kNewFileMode));
-    if (!lock.Valid()) return ErrorFromErrno(errno, ERROR_CANTOPEN);
+    if (!lock.IsValid()) return ErrorFromErrno(errno, ERROR_CANTOPEN);
     struct stat info;
     if (::fstat(lock.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return ERROR_CANTOPEN;
     while (::flock(lock.Get(), LOCK_EX) != 0) {
@@ -140,8 +113,8 @@ LONG LockForWriting(const std::string& file, UniqueFd& lock)
 LONG ReadWholeFile(const std::string& path, std::string& text, bool& exists, struct stat& info)
 {
     text.clear();
-    UniqueFd file(::open(path.c_str(), O_RDONLY | kNoBlockOpen));
-    exists = file.Valid();
+    comkit::FileDescriptor file(::open(path.c_str(), O_RDONLY | kNoBlockOpen));
+    exists = file.IsValid();
     if (!exists) return errno == ENOENT ? ERROR_SUCCESS : ErrorFromErrno(errno, ERROR_CANTREAD);
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return ERROR_CANTREAD;
     text.resize(static_cast<size_t>(info.st_size));
@@ -192,8 +165,8 @@ bool WriteAll(int fd, const std::string& text)
 
 void SyncDirectory(const std::string& directory)
 {
-    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Valid()) ::fsync(fd.Get());
+    comkit::FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsValid()) ::fsync(fd.Get());
 }
 
 std::string RandomPart()
@@ -270,15 +243,16 @@ LONG ReplaceRegistryFile(const std::string& file, const RegistryKey& root, bool 
     std::string text = FormatRegistryText(root);
     RemoveLeftNewFiles(file);
     std::string name;
-    UniqueFd fd(CreateNewFile(file, exists, info, name));
-    if (!fd.Valid()) return ErrorFromErrno(errno, ERROR_CANTWRITE);
+    comkit::FileDescriptor fd(CreateNewFile(file, exists, info, name));
+    if (!fd.IsValid()) return ErrorFromErrno(errno, ERROR_CANTWRITE);
     struct stat written;
     bool ok = KeepAttributes(fd.Get(), exists, info) && WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0 &&
               ::fstat(fd.Get(), &written) == 0;
     StandinReachStep(STANDIN_STEP_REGISTRY_RENAME, name.c_str());
     struct stat named;
     if (ok) ok = ::lstat(name.c_str(), &named) == 0 && SameFile(named, written);
-    ok = fd.Close() && ok;
+    // Closed before the rename, and a failed close fails the write.
+    ok = ::close(fd.Detach()) == 0 && ok;
     if (!ok || ::rename(name.c_str(), file.c_str()) != 0) {
         ::unlink(name.c_str());
         return ERROR_CANTWRITE;
@@ -291,7 +265,7 @@ LONG ReplaceRegistryFile(const std::string& file, const RegistryKey& root, bool 
 // file when the change changed something.
 LONG UpdateLocked(const std::string& file, const RegistryChange& change)
 {
-    UniqueFd lock;
+    comkit::FileDescriptor lock;
     LONG status = LockForWriting(file, lock);
     if (status != ERROR_SUCCESS) return status;
     RegistryKey root;

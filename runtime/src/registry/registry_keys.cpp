@@ -1,5 +1,5 @@
 // Keys: create, open, delete, enumerate, close.
-#include "registry/registry_call.h"
+#include "registry/registry_boundary.h"
 #include "registry/registry_file.h"
 #include "registry/registry_key_handle.h"
 
@@ -43,7 +43,7 @@ extern "C" {
 LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
                         PHKEY phkResult, LPDWORD lpdwDisposition)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (phkResult) *phkResult = nullptr;
         if (StandinShouldFail(STANDIN_FAULT_REGISTRY_WRITE)) return ERROR_CANTWRITE;
         if (!phkResult) return ERROR_INVALID_PARAMETER;
@@ -76,7 +76,7 @@ LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM,
 
 LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (!phkResult) return ERROR_INVALID_PARAMETER;
         *phkResult = nullptr;
         KeyPath base, sub;
@@ -106,7 +106,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult
 
 LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (StandinShouldFail(STANDIN_FAULT_REGISTRY_WRITE)) return ERROR_CANTWRITE;
         if (!lpSubKey) return ERROR_INVALID_PARAMETER;
         KeyPath base, sub;
@@ -136,7 +136,7 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
                       LPDWORD lpcchClass, FILETIME* lpftLastWriteTime)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
         KeyPath base;
         if (!KeyPathOfHandle(hKey, base)) return ERROR_INVALID_HANDLE;

@@ -1,5 +1,5 @@
 // Values: set, query, delete.
-#include "registry/registry_call.h"
+#include "registry/registry_boundary.h"
 #include "registry/registry_file.h"
 #include "registry/registry_key_handle.h"
 
@@ -20,7 +20,7 @@ extern "C" {
 
 LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (StandinShouldFail(STANDIN_FAULT_REGISTRY_WRITE)) return ERROR_CANTWRITE;
         if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
         KeyPath path;
@@ -42,7 +42,7 @@ LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const
 LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                          LPDWORD lpcbData)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
         KeyPath path;
         if (!KeyPathOfHandle(hKey, path)) return ERROR_INVALID_HANDLE;
@@ -68,7 +68,7 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType,
 
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         KeyPath path;
         if (!KeyPathOfHandle(hKey, path)) return ERROR_INVALID_HANDLE;
         std::string name = ValueName(lpValueName);

@@ -1,14 +1,14 @@
 // Values set through the wide function: names and string data become UTF-8,
 // the form of the stand-in's narrow file names, and go in as the narrow
 // function stores them.
-#include "registry/registry_call.h"
+#include "registry/registry_boundary.h"
 
 #include <standin/kernel_api.h>
 #include <standin/registry_api.h>
 
 #include <string>
 
-using standin::registry::RegistryCall;
+using standin::registry::kRegistryFailure;
 
 namespace {
 
@@ -34,7 +34,7 @@ extern "C" {
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                        DWORD cbData)
 {
-    return RegistryCall([&]() -> LONG {
+    return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
         std::string name;
         if (lpValueName && !ToUtf8(lpValueName, std::char_traits<WCHAR>::length(lpValueName), name)) return ERROR_NO_UNICODE_TRANSLATION;

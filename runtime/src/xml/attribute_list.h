@@ -1,9 +1,8 @@
 // The attributes of an element, in order. Most elements have none, so the
 // list is a single pointer, null while it is empty; the count, the room and
 // the attributes share one block on the heap, or in the arena pages when a
-// parse builds the list. A node is smaller by the two
-// words a vector would add, and a loaded document has hundreds of thousands
-// of nodes.
+// parse builds the list. A node is smaller by the two words a vector would
+// add, and a loaded document has hundreds of thousands of nodes.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "xml/block_source.h"
 #include "xml/compact_string.h"
 
 namespace standin::xml {
@@ -34,10 +34,20 @@ public:
     size_t size() const noexcept { return m_block ? m_block->size : 0; }
     bool empty() const noexcept { return size() == 0; }
 
-    // Room for count attributes; throws std::bad_alloc and then changes nothing.
-    void reserve(size_t count) { Grow(count, nullptr); }
-    // The same, carved from an arena.
-    void reserve(size_t count, NodeArena& arena) { Grow(count, &arena); }
+    // Room for count attributes, in a block from source; throws
+    // std::bad_alloc and then changes nothing.
+    void reserve(size_t count, BlockSource source = {})
+    {
+        if (count <= Capacity()) return;
+        Block* grown = Allocate(count, source);
+        const size_t existing = size();
+        for (size_t i = 0; i < existing; ++i) {
+            new (grown->Items() + i) Attribute(std::move(m_block->Items()[i]));
+        }
+        grown->size = static_cast<uint32_t>(existing);
+        Free(m_block);
+        m_block = grown;
+    }
 
     // Throws std::bad_alloc and then changes nothing.
     void push_back(Attribute&& attribute)
@@ -66,32 +76,10 @@ private:
 
     size_t Capacity() const noexcept { return m_block ? (m_block->capacity & ~kInArena) : 0; }
 
-    void Grow(size_t count, NodeArena* arena)
+    static Block* Allocate(size_t capacity, BlockSource source)
     {
-        if (count <= Capacity()) return;
-        Block* grown = Allocate(count, arena);
-        const size_t existing = size();
-        for (size_t i = 0; i < existing; ++i) {
-            new (grown->Items() + i) Attribute(std::move(m_block->Items()[i]));
-        }
-        grown->size = static_cast<uint32_t>(existing);
-        Free(m_block);
-        m_block = grown;
-    }
-
-    static Block* Allocate(size_t capacity, NodeArena* arena)
-    {
-        const size_t bytes = sizeof(Block) + capacity * sizeof(Attribute);
-        uint32_t flags = 0;
-        void* memory;
-        if (arena) {
-            memory = arena->AllocateBlock(bytes);
-            if (!memory) throw std::bad_alloc();
-            flags = kInArena;
-        } else {
-            memory = ::operator new(bytes);
-        }
-        return new (memory) Block{0, static_cast<uint32_t>(capacity) | flags};
+        void* memory = source.Allocate(sizeof(Block) + capacity * sizeof(Attribute));
+        return new (memory) Block{0, static_cast<uint32_t>(capacity) | (source.IsArena() ? kInArena : 0)};
     }
 
     static void Free(Block* block) noexcept
@@ -100,11 +88,7 @@ private:
         for (uint32_t i = 0; i < block->size; ++i) block->Items()[i].~Attribute();
         const bool inArena = (block->capacity & kInArena) != 0;
         block->~Block();
-        if (inArena) {
-            NodeArena::FreeBlock(block);
-        } else {
-            ::operator delete(static_cast<void*>(block));
-        }
+        BlockSource::Free(block, inArena);
     }
 
     Block* m_block = nullptr;

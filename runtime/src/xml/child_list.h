@@ -1,16 +1,15 @@
 // The children of a node, in order. Most elements of a property document
 // hold a single text node, so one child lives inside the list itself and
-// only a second one makes it allocate (from the arena pages when a parse
-// builds the list). The list holds plain pointers; the node that owns it
+// only a second one makes it allocate (from the heap, or from the arena
+// pages when a parse builds the list). The list holds plain pointers; the node that owns it
 // manages the references.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
-#include "xml/node_arena.h"
+#include "xml/block_source.h"
 
 namespace standin::xml {
 
@@ -29,21 +28,12 @@ public:
     Node* const* end() const noexcept { return begin() + Size(); }
     Node* operator[](size_t index) const noexcept { return begin()[index]; }
 
-    // Room for at least count children; throws std::bad_alloc and then
-    // changes nothing.
-    void Reserve(size_t count)
+    // Room for at least count children, in a block from source; throws
+    // std::bad_alloc and then changes nothing.
+    void Reserve(size_t count, BlockSource source = {})
     {
         if (count <= Capacity()) return;
-        void* memory = ::operator new(Block::BytesFor(count));
-        Grow(memory, count, false);
-    }
-    // The same, carved from an arena.
-    void Reserve(size_t count, NodeArena& arena)
-    {
-        if (count <= Capacity()) return;
-        void* memory = arena.AllocateBlock(Block::BytesFor(count));
-        if (!memory) throw std::bad_alloc();
-        Grow(memory, count, true);
+        Grow(source.Allocate(Block::BytesFor(count)), count, source.IsArena());
     }
     // Room for one more, growing geometrically.
     void ReserveOneMore()
@@ -140,13 +130,7 @@ private:
     }
     void FreeMany() noexcept
     {
-        if (!HasBlock()) return;
-        Block* block = Many();
-        if (block->capacity & kInArena) {
-            NodeArena::FreeBlock(block);
-        } else {
-            ::operator delete(block);
-        }
+        if (HasBlock()) BlockSource::Free(Many(), (Many()->capacity & kInArena) != 0);
     }
 
     union {

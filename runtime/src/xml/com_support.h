@@ -13,8 +13,6 @@
 #include <comkit/reference_count.h>
 #include <comkit/variant.h>
 
-#include <utility>
-
 #include "xml/compact_string.h"
 #include "xml/xml_platform.h"
 #include "xml/xml_statuses.h"
@@ -25,30 +23,9 @@ using comkit::CallNoThrow;
 using comkit::ComPtr;
 using comkit::CreatorOwns;
 using comkit::Implements;
-using comkit::InterfaceTable;
 using comkit::NotCounted;
+using comkit::SelfIdentity;
 using comkit::Variant;
-
-// The count of an object that keeps its own AddRef and Release (the nodes).
-using RefCount = comkit::ReferenceCount<1>;
-
-// Earlier names of the toolkit's pieces, kept while the node and the parser
-// move over to them.
-template <class T>
-class Ref : public ComPtr<T> {
-public:
-    Ref() noexcept = default;
-    Ref(std::nullptr_t) noexcept {}
-    Ref(ComPtr<T>&& other) noexcept : ComPtr<T>(std::move(other)) {}
-    static Ref Adopt(T* p) noexcept { return ComPtr<T>::Attach(p); }
-    static Ref Share(T* p) noexcept { return ComPtr<T>(p); }
-};
-using VariantOwner = Variant;
-template <class Body>
-HRESULT Guarded(Body&& body) noexcept
-{
-    return CallNoThrow(body);
-}
 
 // A copy of text as a new BSTR; E_OUTOFMEMORY when none could be made.
 inline HRESULT CopyToBstr(XmlStringView text, BSTR* out) noexcept

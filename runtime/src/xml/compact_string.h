@@ -1,17 +1,16 @@
 // The UTF-16 text a node keeps: its name, its text, an attribute's name or
 // value. Texts of up to 11 characters live inside the object, which is as
 // small as a pointer and a length, so the short names and values of a
-// property document cost no allocation of their own; longer texts that a
-// parse reads sit in the arena pages of its nodes. A text is replaced as a
-// whole, never edited in place.
+// property document cost no allocation of their own; longer texts take a
+// block from the heap or, when a parse reads them, from the arena pages of
+// its nodes. A text is replaced as a whole, never edited in place.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string_view>
 
-#include "xml/node_arena.h"
+#include "xml/block_source.h"
 #include "xml/xml_platform.h"
 
 namespace standin::xml {
@@ -38,8 +37,10 @@ public:
     CompactString& operator=(const CompactString&) = delete;
     ~CompactString() { Release(); }
 
-    // Replaces the text; on std::bad_alloc the old text stays.
-    void Assign(XmlStringView text)
+    // Replaces the text, keeping a long one in memory from source; on
+    // std::bad_alloc the old text stays. A block carved from an arena keeps
+    // its page alive for as long as this string holds it.
+    void Assign(XmlStringView text, BlockSource source = {})
     {
         if (text.size() <= kInlineCapacity) {
             Release();
@@ -49,27 +50,12 @@ public:
             m_inline[kTag] = static_cast<OLECHAR>(text.size());
             return;
         }
-        auto* chars = new OLECHAR[text.size()];
+        auto* chars = static_cast<OLECHAR*>(source.Allocate(text.size() * sizeof(OLECHAR)));
         std::memcpy(chars, text.data(), text.size() * sizeof(OLECHAR));
         Release();
         m_heap.chars = chars;
         m_heap.size = text.size();
-        m_inline[kTag] = kOnHeap;
-    }
-
-    // The same, with a long text carved from the arena; the block keeps its
-    // page alive for as long as this string holds it.
-    void Assign(XmlStringView text, NodeArena& arena)
-    {
-        if (text.size() <= kInlineCapacity) return Assign(text);
-        void* memory = arena.AllocateBlock(text.size() * sizeof(OLECHAR));
-        if (!memory) throw std::bad_alloc();
-        auto* chars = static_cast<OLECHAR*>(memory);
-        std::memcpy(chars, text.data(), text.size() * sizeof(OLECHAR));
-        Release();
-        m_heap.chars = chars;
-        m_heap.size = text.size();
-        m_inline[kTag] = kInArena;
+        m_inline[kTag] = source.IsArena() ? kInArena : kOnHeap;
     }
 
     XmlStringView View() const noexcept
@@ -92,11 +78,7 @@ private:
     bool OutOfLine() const noexcept { return m_inline[kTag] >= kInArena; }
     void Release() noexcept
     {
-        if (m_inline[kTag] == kOnHeap) {
-            delete[] m_heap.chars;
-        } else if (m_inline[kTag] == kInArena) {
-            NodeArena::FreeBlock(m_heap.chars);
-        }
+        if (OutOfLine()) BlockSource::Free(m_heap.chars, m_inline[kTag] == kInArena);
         m_inline[kTag] = 0;
     }
     void MoveFrom(CompactString& other) noexcept

@@ -103,7 +103,8 @@ HRESULT Document::LoadBytes(const char* bytes, size_t size)
 HRESULT Document::Serialize(TextSink& sink) const
 {
     if (!m_root) return kStatusNoRoot;
-    return WriteDocument(*m_root, sink);
+    WriteDocument(*m_root, sink);
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Document::get_root(IXMLElement** p)

@@ -87,6 +87,8 @@ private:
     HRESULT LoadBytes(const char* bytes, size_t size);
     HRESULT Fail(HRESULT status, ULONG line, ULONG column, const std::string& reason);
     void ReplaceRoot(ComPtr<Node> root) noexcept;
+    // The "no root" status without a tree; otherwise throws what
+    // WriteDocument throws.
     HRESULT Serialize(TextSink& sink) const;
 
     struct LoadError {

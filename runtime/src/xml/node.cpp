@@ -11,10 +11,6 @@
 namespace standin::xml {
 namespace {
 
-// Answers the node object behind an element interface of this component,
-// so that addChild and removeChild can tell our nodes from other objects.
-const IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
-
 // Arena pages, for nodes and for their long texts and child arrays alike:
 // the first for a few nodes, the largest of 256 KB.
 constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
@@ -22,8 +18,9 @@ constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
 static_assert(kLargestPageBytes <= NodeArena::kLargestForDistance, "a node can tell where its page starts");
 // A saved walk reads every node. With 64-bit pointers a node is one cache
 // line: method table 8, count 4, kind, flags and page distance 4, parent 8,
-// value 24, attributes 8, children 8. With 32-bit pointers the same fields
-// take 4, 4, 4, 4, 24, 4 and 4: 48 bytes, three nodes to two cache lines.
+// value 24, attributes or data 8, children 8. With 32-bit pointers the same
+// fields take 4, 4, 4, 4, 24, 4 and 4: 48 bytes, three nodes to two cache
+// lines.
 static_assert(sizeof(void*) != 8 || sizeof(Node) == 64, "64-bit layout: a node stays one cache line");
 static_assert(sizeof(void*) != 4 || sizeof(Node) == 48, "32-bit layout: a node stays 48 bytes");
 static_assert(NodeArena::AlignedSize(sizeof(Node)) == sizeof(Node), "nodes follow each other with no gap");
@@ -78,41 +75,32 @@ void Node::CountArenaNodes(const NodeArena& arena) noexcept
     if (arena.Allocated() > 0) CountModuleObject(STANDIN_OBJECT_XML_NODE, static_cast<LONG>(arena.Allocated()));
 }
 
-Ref<Node> Node::FromInterface(IUnknown* object) noexcept
-{
-    if (!object) return nullptr;
-    void* found = nullptr;
-    if (FAILED(object->QueryInterface(kIidNodeObject, &found)) || !found) return nullptr;
-    return Ref<Node>::Adopt(static_cast<Node*>(static_cast<IXMLElement*>(found)));
-}
+ComPtr<Node> Node::FromInterface(IUnknown* object) noexcept { return comkit::ImplementationOf<Node>(object); }
 
 uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::memory_order_relaxed); }
 
-void Node::SetText(XmlStringView text)
+void Node::SetText(XmlStringView text, BlockSource source)
 {
     switch (m_type) {
     case NodeType::Text:
-    case NodeType::Comment: m_value.Assign(text); return;
-    case NodeType::ProcessingInstruction:
-        if (m_attributes.empty()) {
-            m_attributes.push_back(Attribute{CompactString(), CompactString(text)});
-        } else {
-            m_attributes.begin()->value.Assign(text);
-        }
-        return;
+    case NodeType::Comment: m_value.Assign(text, source); return;
+    case NodeType::ProcessingInstruction: m_data.Assign(text, source); return;
     default: return;
     }
 }
 
-void Node::SetText(XmlStringView text, NodeArena& arena)
+const AttributeList Node::kNoAttributes;
+
+Node::~Node()
 {
-    if (m_type == NodeType::Text || m_type == NodeType::Comment) return m_value.Assign(text, arena);
-    SetText(text);
+    if (HoldsData()) {
+        m_data.~BlockText();
+    } else {
+        m_attributes.~AttributeList();
+    }
 }
 
-Node::~Node() = default;
-
-void Node::DestroyUnreferenced(Node* node) noexcept
+void Node::FinalRelease(Node* node) noexcept
 {
     node->m_parent = nullptr;
     Node* pending = node;
@@ -126,7 +114,7 @@ void Node::DestroyUnreferenced(Node* node) noexcept
         for (Node* child : dying->m_children) {
             child->m_parent = nullptr;
             // Most children are held by their parent alone.
-            if (child->m_refs.DropIsLast()) {
+            if (child->References().DropIsLast()) {
                 child->m_parent = pending;
                 pending = child;
             }
@@ -149,25 +137,6 @@ void Node::DestroyUnreferenced(Node* node) noexcept
     }
     if (page) page->Release(pageSlots);
     CountModuleObject(STANDIN_OBJECT_XML_NODE, -destroyed);
-}
-
-HRESULT STDMETHODCALLTYPE Node::QueryInterface(REFIID riid, void** ppv)
-{
-    if (ppv && IsEqualIID(riid, kIidNodeObject)) {
-        *ppv = static_cast<IXMLElement*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return InterfaceTable<IXMLElement>::Query(this, riid, ppv);
-}
-
-ULONG STDMETHODCALLTYPE Node::AddRef() { return m_refs.Increment(); }
-
-ULONG STDMETHODCALLTYPE Node::Release()
-{
-    ULONG count = m_refs.Decrement();
-    if (count == 0) DestroyUnreferenced(this);
-    return count;
 }
 
 void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
@@ -220,7 +189,7 @@ HRESULT STDMETHODCALLTYPE Node::get_tagName(BSTR* p)
 
 HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return E_NOTIMPL;
         XmlStringView name = ViewOf(p);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
@@ -241,11 +210,11 @@ HRESULT STDMETHODCALLTYPE Node::get_parent(IXMLElement** ppParent)
 
 HRESULT STDMETHODCALLTYPE Node::setAttribute(BSTR strPropertyName, VARIANT PropertyValue)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return E_NOTIMPL;
         XmlStringView name = ViewOf(strPropertyName);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        VariantOwner converted;
+        Variant converted;
         XmlStringView value;
         if (PropertyValue.vt == VT_BSTR) {
             value = ViewOf(PropertyValue.bstrVal);
@@ -270,8 +239,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
 {
     if (!PropertyValue) return E_POINTER;
     VariantInit(PropertyValue);
-    return Guarded([&] {
-        // Only elements have attributes (an instruction's list holds its data).
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
@@ -283,7 +251,7 @@ HRESULT STDMETHODCALLTYPE Node::getAttribute(BSTR strPropertyName, VARIANT* Prop
 
 HRESULT STDMETHODCALLTYPE Node::removeAttribute(BSTR strPropertyName)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return S_FALSE;
         auto existing = FindAttribute(m_attributes, ViewOf(strPropertyName));
         if (existing == m_attributes.end()) return S_FALSE;
@@ -336,7 +304,7 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
 {
     if (!p) return E_POINTER;
     *p = nullptr;
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type != NodeType::Element) return CopyToBstr(Text(), p);
         XmlString text;
         HRESULT status = ConcatenatedText(text);
@@ -347,7 +315,7 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
 
 HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
 {
-    return Guarded([&] {
+    return CallNoThrow([&] {
         if (m_type == NodeType::Element) return E_NOTIMPL;
         XmlStringView text = ViewOf(p);
         if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
@@ -361,8 +329,8 @@ HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
 
 HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, LONG)
 {
-    return Guarded([&] {
-        Ref<Node> child = FromInterface(pChildElem);
+    return CallNoThrow([&] {
+        ComPtr<Node> child = FromInterface(pChildElem);
         if (!child || m_type != NodeType::Element) return E_INVALIDARG;
         // An unnamed element could not be saved; a root belongs to its
         // document; a node cannot become its own descendant.
@@ -390,8 +358,8 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
 
 HRESULT STDMETHODCALLTYPE Node::removeChild(IXMLElement* pChildElem)
 {
-    return Guarded([&] {
-        Ref<Node> child = FromInterface(pChildElem);
+    return CallNoThrow([&] {
+        ComPtr<Node> child = FromInterface(pChildElem);
         if (!child || child->m_parent != this) return E_INVALIDARG;
         DetachChild(child.Get());
         child->Release();  // the tree's reference; the local one keeps it alive until here

@@ -12,11 +12,24 @@
 #include <vector>
 
 #include "xml/attribute_list.h"
+#include "xml/block_text.h"
 #include "xml/child_list.h"
 #include "xml/com_support.h"
 #include "xml/compact_string.h"
 #include "xml/live_object.h"
 #include "xml/node_arena.h"
+
+namespace standin::xml {
+
+class Node;
+
+// What a node is asked for to learn whether an element is one of this
+// component's nodes (addChild and removeChild take no others).
+inline constexpr IID kIidNodeObject = {0x76775E3C, 0x20E7, 0x40FB, {0xB6, 0x1F, 0xE7, 0xB3, 0x28, 0xE5, 0xB6, 0x8B}};
+
+}  // namespace standin::xml
+
+COMKIT_INTERFACE_ID(standin::xml::Node, standin::xml::kIidNodeObject);
 
 namespace standin::xml {
 
@@ -27,12 +40,13 @@ enum class NodeType : uint8_t {
     ProcessingInstruction = XMLELEMTYPE_PI,
 };
 
-
 // Nodes are counted as live objects in bulk rather than one by one, since a
 // load makes and drops them by the hundred thousand: a node made alone
 // counts when it is made, the nodes of an arena when their parse is done
 // (CountArenaNodes), and every node when the walk that destroys it ends.
-class Node final : public NoTypeInfoDispatch<IXMLElement> {
+// The last Release of a node destroys it and every descendant that only the
+// tree held (FinalRelease).
+class Node final : public Implements<Node, CreatorOwns, NoTypeInfoDispatch<IXMLElement>, SelfIdentity> {
 public:
     // A new parentless node with one reference, owned by the caller; null
     // when memory runs out.
@@ -46,16 +60,11 @@ public:
 
     // The node behind an interface of one of this component's nodes, with a
     // reference of its own; null for any other object.
-    static Ref<Node> FromInterface(IUnknown* object) noexcept;
+    static ComPtr<Node> FromInterface(IUnknown* object) noexcept;
 
     // Changes whenever any tree changes through a node's methods; documents
     // compare it to tell whether they are dirty.
     static uint64_t TreeGeneration() noexcept;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     // IXMLElement. Null out-pointers answer E_POINTER.
     // - get_tagName: S_OK with a null string for a node that is not an
@@ -99,25 +108,24 @@ public:
     // An element's tag name, a processing instruction's target; only those
     // two kinds have one.
     XmlStringView Name() const noexcept { return HasName() ? m_value.View() : XmlStringView(); }
-    void SetName(XmlStringView name) { m_value.Assign(name); }
-    // The same, with a long name carved from the parse's arena.
-    void SetName(XmlStringView name, NodeArena& arena) { m_value.Assign(name, arena); }
+    // A long name takes its memory from source.
+    void SetName(XmlStringView name, BlockSource source = {}) { m_value.Assign(name, source); }
     // A text node's text, a comment's text, a processing instruction's data.
     XmlStringView Text() const noexcept
     {
         switch (m_type) {
         case NodeType::Text:
         case NodeType::Comment: return m_value.View();
-        case NodeType::ProcessingInstruction:
-            return m_attributes.empty() ? XmlStringView() : m_attributes.begin()->value.View();
+        case NodeType::ProcessingInstruction: return m_data.View();
         default: return XmlStringView();
         }
     }
-    void SetText(XmlStringView text);
-    void SetText(XmlStringView text, NodeArena& arena);
+    void SetText(XmlStringView text, BlockSource source = {});
     // The string behind an element's name and a text node's text, whole.
     const CompactString& Value() const noexcept { return m_value; }
-    const AttributeList& Attributes() const noexcept { return m_attributes; }
+    // Only elements have attributes; the list of any other node is empty.
+    const AttributeList& Attributes() const noexcept { return HoldsData() ? kNoAttributes : m_attributes; }
+    // An element's own list, for the parser to fill.
     AttributeList& MutableAttributes() noexcept { return m_attributes; }
     const ChildList& Children() const noexcept { return m_children; }
     Node* Parent() const noexcept { return m_parent; }
@@ -138,17 +146,29 @@ public:
     bool HasTextChild() const noexcept { return m_hasTextChild; }
 
 private:
-    explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false) {}
+    friend Implements;
+
+    explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false)
+    {
+        if (HoldsData()) {
+            new (&m_data) BlockText();
+        } else {
+            new (&m_attributes) AttributeList();
+        }
+    }
     ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
     // Destroys a node whose last reference went, and every descendant that
     // only the tree held, without recursion.
-    static void DestroyUnreferenced(Node* node) noexcept;
+    static void FinalRelease(Node* node) noexcept;
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     void NoteTextChildGone() noexcept;
+    // A processing instruction keeps its data where an element keeps its
+    // attributes.
+    bool HoldsData() const noexcept { return m_type == NodeType::ProcessingInstruction; }
     bool HasName() const noexcept
     {
         return m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction;
@@ -156,9 +176,8 @@ private:
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 
-    // The node's first word after the method table: its count, its kind,
-    // two flags and where its arena page starts.
-    RefCount m_refs;
+    // The node's first word after the method table: its count (in
+    // Implements), then its kind, two flags and where its arena page starts.
     NodeType m_type;
     bool m_isDocumentRoot : 1;
     bool m_hasTextChild : 1;
@@ -168,13 +187,20 @@ private:
     // The parent, or null. While a node is being destroyed it has no parent,
     // and the slot links the nodes still to destroy.
     Node* m_parent = nullptr;
-    // The one string that most kinds of node have: an element's or a
-    // processing instruction's name, a text node's or a comment's text. A
-    // processing instruction, which has no attributes, keeps its data as
-    // the value of a nameless entry of the attribute list.
+    // The one string that every kind of node has: an element's or a
+    // processing instruction's name, a text node's or a comment's text.
     CompactString m_value;
-    AttributeList m_attributes;
+    // An element's attributes, or a processing instruction's data: an
+    // instruction has no attributes, and the kind, fixed when the node is
+    // made, tells which of the two lives here. Text and comment nodes hold
+    // an empty attribute list.
+    union {
+        AttributeList m_attributes;
+        BlockText m_data;
+    };
     ChildList m_children;  // one reference each
+
+    static const AttributeList kNoAttributes;
 };
 
 // A parse makes nodes by the hundred thousand: this one is made in place.

@@ -86,26 +86,12 @@ inline size_t NarrowPlainPrefix(const OLECHAR* text, size_t count, char* out) no
 
 // The same for a text of count units, at most 11, whose storage holds 12
 // readable units: all of them are taken at once. out has room for 16 bytes.
-inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out) noexcept
-{
-#if defined(__SSE2__)
-    using namespace plain_ascii_detail;
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
-    const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, rest));
-    const unsigned mask = (NotPlainMask(first) | (NotPlainMask(rest) << 16) | (1u << (2 * count))) & 0xFFFFFFu;
-    return FirstNotPlain(mask);
-#else
-    return NarrowPlainPrefix(units, count, out);
-#endif
-}
-
-// The same, keeping the sixteen bytes written to out in copy as well: a
-// text written twice (an end tag repeats its start tag's name) is then
-// stored again from there. Reading them back from out instead would wait
-// on the stores that wrote past the text since. (A body shared with the one
-// above made the writer's hot loop measurably slower.)
-inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out, char (&copy)[16]) noexcept
+// With copy, the sixteen bytes written to out go there too: a text written
+// twice (an end tag repeats its start tag's name) is then stored again from
+// there. Reading them back from out instead would wait on the stores that
+// wrote past the text since.
+inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out,
+                                        char* copy = nullptr) noexcept
 {
 #if defined(__SSE2__)
     using namespace plain_ascii_detail;
@@ -113,12 +99,12 @@ inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char
     const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + 8));
     const __m128i narrowed = _mm_packus_epi16(first, rest);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), narrowed);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), narrowed);
+    if (copy) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), narrowed);
     const unsigned mask = (NotPlainMask(first) | (NotPlainMask(rest) << 16) | (1u << (2 * count))) & 0xFFFFFFu;
     return FirstNotPlain(mask);
 #else
     const size_t plain = NarrowPlainPrefix(units, count, out);
-    std::memcpy(copy, out, 16);
+    if (copy) std::memcpy(copy, out, 16);
     return plain;
 #endif
 }

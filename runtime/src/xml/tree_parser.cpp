@@ -2,6 +2,9 @@
 
 #include <expat.h>
 
+#include <comkit/error_boundary.h>
+#include <comkit/handle.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -144,7 +147,7 @@ public:
     }
 
     ParseFailure& Failure() { return m_failure; }
-    Ref<Node>& Root() { return m_root; }
+    ComPtr<Node>& Root() { return m_root; }
     XmlString& Version() { return m_version; }
     const std::string& RefusedEncoding() const { return m_refusedEncoding; }
 
@@ -152,15 +155,12 @@ private:
     static TreeBuilder& Of(void* data) { return *static_cast<TreeBuilder*>(data); }
 
     // Runs a handler body; expat is C, so nothing may unwind through it.
+    // What the body throws is exhausted memory: the parse stops with it.
     template <class Body>
     void Guard(Body&& body) noexcept
     {
         if (FAILED(m_failure.status)) return;
-        try {
-            body();
-        } catch (...) {
-            Fail(E_OUTOFMEMORY, "out of memory");
-        }
+        comkit::Boundary([this] { Fail(E_OUTOFMEMORY, "out of memory"); }, body);
     }
 
     void Fail(HRESULT status, const char* reason) noexcept
@@ -169,10 +169,8 @@ private:
         m_failure.status = status;
         m_failure.line = static_cast<ULONG>(XML_GetCurrentLineNumber(m_parser));
         m_failure.column = static_cast<ULONG>(XML_GetCurrentColumnNumber(m_parser)) + 1;
-        try {
-            m_failure.reason = reason;
-        } catch (...) {
-        }
+        // Without memory for the reason, the status and the place still tell.
+        comkit::Boundary([] {}, [&] { m_failure.reason = reason; });
         XML_StopParser(m_parser, XML_FALSE);
     }
 
@@ -227,18 +225,13 @@ private:
     // all at once.
     Node* NewChild(NodeType type)
     {
-        Node* node = Node::Create(type, m_arena);
+        ComPtr<Node> node = ComPtr<Node>::Attach(Node::Create(type, m_arena));
         if (!node) {
             Fail(E_OUTOFMEMORY, "out of memory");
             return nullptr;
         }
-        try {
-            m_pending.push_back(node);
-        } catch (...) {
-            node->Release();
-            throw;
-        }
-        return node;
+        m_pending.push_back(node.Get());
+        return node.Detach();
     }
 
     bool OpenElementHasChildren() const { return m_pending.size() > m_pendingStart.back(); }
@@ -270,7 +263,7 @@ private:
         if (m_open.empty()) {
             node = Node::Create(NodeType::Element, m_arena);
             if (!node) return Fail(E_OUTOFMEMORY, "out of memory");
-            m_root = Ref<Node>::Adopt(node);
+            m_root = ComPtr<Node>::Attach(node);
         } else {
             FlushText(false);
             if (FAILED(m_failure.status)) return;
@@ -387,11 +380,8 @@ private:
 
     static int XMLCALL OnUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info)
     {
-        try {
-            return Of(data).DescribeEncoding(name, info);
-        } catch (...) {
-            return XML_STATUS_ERROR;
-        }
+        return comkit::Boundary(comkit::AnswerAlways<int>{XML_STATUS_ERROR},
+                                [&] { return Of(data).DescribeEncoding(name, info); });
     }
 
     // The byte map of the ANSI code page, or of Windows-1252, for expat;
@@ -421,7 +411,7 @@ private:
     XML_Parser m_parser;
     NodeArena m_arena = Node::MakeArena();
     ParseFailure m_failure;
-    Ref<Node> m_root;
+    ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
     std::vector<Node*> m_open;          // the elements open at this point, root first
     std::vector<Node*> m_pending;       // children not yet handed to their parent, one reference each
@@ -445,20 +435,10 @@ HRESULT StatusOfExpatError(XML_Error code)
     }
 }
 
-class ParserOwner {
-public:
-    explicit ParserOwner(const char* encoding) : m_parser(XML_ParserCreate(encoding)) {}
-    ~ParserOwner()
-    {
-        if (m_parser) XML_ParserFree(m_parser);
-    }
-    ParserOwner(const ParserOwner&) = delete;
-    ParserOwner& operator=(const ParserOwner&) = delete;
-    XML_Parser Get() const { return m_parser; }
-
-private:
-    XML_Parser m_parser;
+struct ExpatParserTraits : comkit::NullIsInvalid<XML_Parser> {
+    static void Close(Type parser) noexcept { XML_ParserFree(parser); }
 };
+using ExpatParser = comkit::Handle<ExpatParserTraits>;
 
 }  // namespace
 
@@ -466,7 +446,7 @@ HRESULT ParseDocument(const char* data, size_t size, ParsedTree& tree, ParseFail
 {
     tree.root.Reset();
     failure = ParseFailure();
-    ParserOwner parser(ChooseEncoding(data, size));
+    ExpatParser parser(XML_ParserCreate(ChooseEncoding(data, size)));
     if (!parser.Get()) {
         failure.status = E_OUTOFMEMORY;
         failure.reason = "out of memory";

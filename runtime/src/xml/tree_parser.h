@@ -21,7 +21,7 @@ struct ParseFailure {
 };
 
 struct ParsedTree {
-    Ref<Node> root;
+    ComPtr<Node> root;
     XmlString version;  // the declaration's, or "1.0"
 };
 

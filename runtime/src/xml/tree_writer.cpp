@@ -1,5 +1,7 @@
 #include "xml/tree_writer.h"
 
+#include <comkit/error_boundary.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -15,11 +17,14 @@ namespace {
 
 constexpr char kLineBreak[] = "\r\n";
 constexpr char kIndent = '\t';
-// The few steps taken for every node are inlined into the walk.
+// The few steps taken for every node are inlined into the walk; what only
+// some texts need stays out of it.
 #if defined(__GNUC__)
 #define QIV_ALWAYS_INLINE inline __attribute__((always_inline))
+#define QIV_NOINLINE __attribute__((noinline))
 #else
 #define QIV_ALWAYS_INLINE inline
+#define QIV_NOINLINE
 #endif
 
 // Indentation stops growing at this depth: past it, indenting every line by
@@ -28,26 +33,26 @@ constexpr size_t kMaxIndentDepth = 64;
 
 enum class Context { Text, Attribute, Markup };
 
-// The saved text, written through a cursor into a buffer that goes to the
-// sink whenever it fills: a character costs a store, not a checked append,
-// and a large document is never held whole. A failing sink ends the
-// writing with SinkFailed.
+// The saved text, in a buffer that goes to the sink whenever it fills, so
+// that a large document is never held whole. A failing sink ends the
+// writing: Flush throws its status as a comkit::HResultError.
 class TextBuffer {
 public:
     // The most a single Room call may ask for.
     static constexpr size_t kCapacity = size_t(64) << 10;
 
-    struct SinkFailed {
-        HRESULT status;
-    };
-
     explicit TextBuffer(TextSink& sink) : m_sink(sink), m_buffer(new char[kCapacity]) {}
 
+    // Room for count bytes after what is written, flushing first when less
+    // is left.
     char* Room(size_t count)
     {
         if (kCapacity - m_used < count) Flush();
         return m_buffer.get() + m_used;
     }
+    char* End() const noexcept { return m_buffer.get() + kCapacity; }
+    // What is written now ends at end, a place in the room last given.
+    void CommitTo(const char* end) noexcept { m_used = static_cast<size_t>(end - m_buffer.get()); }
     void Advance(size_t count) noexcept { m_used += count; }
     size_t Free() const noexcept { return kCapacity - m_used; }
 
@@ -74,7 +79,7 @@ public:
         if (m_used == 0) return;
         HRESULT status = m_sink.Write(m_buffer.get(), m_used);
         m_used = 0;
-        if (FAILED(status)) throw SinkFailed{status};
+        comkit::ThrowIfFailed(status);
     }
 
 private:
@@ -83,6 +88,11 @@ private:
     size_t m_used = 0;
 };
 
+// Every node's markup goes out through one set of pieces: start and end
+// tags, names and texts, indents and line breaks. Names and most texts are
+// short and plain ASCII; such a text takes the quick form of its piece (one
+// sixteen-byte store, see Text) and any other the general one (Chars), to
+// the same bytes.
 class Writer {
 public:
     explicit Writer(TextSink& sink) : m_out(sink), m_codePage(AnsiCodePage::Process()) {}
@@ -126,102 +136,187 @@ private:
         size_t m_size = 0;
     };
 
+    // Where the pieces go: the next byte of the buffer and the end of its
+    // room. The walk keeps it in a local of its own, so that it stays in
+    // registers however many bytes are stored through it; the buffer learns
+    // where the text ends (CommitTo) before anything else writes to it.
+    struct Cursor {
+        char* next;
+        char* end;
+    };
+
+    // The room that one node's markup takes when each name and text in it
+    // takes the quick way: its indent, then at most 64 bytes (a start tag, a
+    // short value, an end tag and a line break come to 40, the last
+    // sixteen-byte store reaching 42). Each node and each attribute makes
+    // that room first (MakeRoom), and so does every piece written the
+    // general way when it ends; the quick pieces in between need not look.
+    static constexpr size_t kNodeRoom = kMaxIndentDepth + 64;
+    static_assert(kNodeRoom <= TextBuffer::kCapacity, "a node's room fits the buffer");
+
+    Cursor Take() { return Cursor{m_out.Room(kNodeRoom), m_out.End()}; }
+    QIV_ALWAYS_INLINE void MakeRoom(Cursor& c)
+    {
+        if (static_cast<size_t>(c.end - c.next) < kNodeRoom) c = MoreRoom(c);
+    }
+    QIV_NOINLINE Cursor MoreRoom(Cursor c)
+    {
+        m_out.CommitTo(c.next);
+        return Take();
+    }
+
+    static QIV_ALWAYS_INLINE void Put(Cursor& c, char ch) { *c.next++ = ch; }
+    template <size_t N>
+    static QIV_ALWAYS_INLINE void Put(Cursor& c, const char (&literal)[N])
+    {
+        std::memcpy(c.next, literal, N - 1);
+        c.next += N - 1;
+    }
+    static QIV_ALWAYS_INLINE void LineBreak(Cursor& c) { Put(c, kLineBreak); }
+    static QIV_ALWAYS_INLINE void Indent(Cursor& c, size_t depth) { c.next = PutIndent(c.next, depth); }
+
+    // A node's name or text. A short text, kept inside its string, is
+    // narrowed with one sixteen-byte store, and is done when all of it is
+    // plain ASCII; what is left, and a long text, goes the general way.
+    // With copy, a text done the quick way leaves its sixteen bytes there
+    // as well and answers true.
+    QIV_ALWAYS_INLINE bool Text(Cursor& c, const CompactString& text, Context context, char* copy = nullptr)
+    {
+        const XmlStringView view = text.View();
+        if (const OLECHAR* units = text.InlineUnits()) {
+            const size_t plain = NarrowPlainPrefixOfTwelve(units, view.size(), c.next, copy);
+            c.next += plain;
+            if (plain == view.size()) return true;
+            c = General(c, view.substr(plain), context);
+            return false;
+        }
+        c = General(c, view, context);
+        return false;
+    }
+    QIV_NOINLINE Cursor General(Cursor c, XmlStringView text, Context context)
+    {
+        m_out.CommitTo(c.next);
+        Chars(text, context);
+        return Take();
+    }
+
+    // "<name" and the attributes, after the indent when the tag starts a
+    // line; the caller closes it. Answers whether the name went the quick
+    // way, and then leaves it in name, narrowed for the end tag.
+    QIV_ALWAYS_INLINE bool StartTag(Cursor& c, const Node& element, bool indent, size_t depth, char (&name)[16])
+    {
+        MakeRoom(c);
+        if (indent) Indent(c, depth);
+        Put(c, '<');
+        const bool quick = Text(c, element.Value(), Context::Markup, name);
+        for (const Attribute& attribute : element.Attributes()) {
+            MakeRoom(c);
+            Put(c, ' ');
+            Text(c, attribute.name, Context::Markup);
+            Put(c, "=\"");
+            Text(c, attribute.value, Context::Attribute);
+            Put(c, '"');
+        }
+        return quick;
+    }
+
+    // "</name>"; with the name as its start tag narrowed it, stored from
+    // there.
+    QIV_ALWAYS_INLINE void EndTag(Cursor& c, const Node& element, const char* narrowed = nullptr)
+    {
+        Put(c, "</");
+        if (narrowed) {
+            std::memcpy(c.next, narrowed, 16);
+            c.next += element.Value().View().size();
+        } else {
+            Text(c, element.Value(), Context::Markup);
+        }
+        Put(c, '>');
+    }
+
     // Depth-first with an explicit stack: the depth is the input's to choose.
     void Tree(const Node& root)
     {
         FrameStack stack;
+        Cursor c = Take();
         if (root.Children().Empty()) {
             // The root always gets its end tag: readers of the text look for it.
-            m_out.Put('<');
-            Chars(root.Value(), Context::Markup);
-            Attributes(root);
-            m_out.Put("></");
-            Chars(root.Value(), Context::Markup);
-            m_out.Put('>');
-            m_out.Put(kLineBreak);
+            char name[16] = {};
+            const bool quick = StartTag(c, root, false, 0, name);
+            Put(c, '>');
+            EndTag(c, root, quick ? name : nullptr);
+            LineBreak(c);
+            m_out.CommitTo(c.next);
             return;
         }
-        OpenElement(root, stack, false);
+        OpenElement(c, root, stack, false);
         while (!stack.empty()) {
             Frame& frame = stack.back();
             const ChildList& children = frame.element->Children();
             if (frame.next == children.Size()) {
-                bool compact = frame.compact;
+                const bool compact = frame.compact;
                 const Node* element = frame.element;
                 stack.pop_back();
-                const bool lineBreak = stack.empty() || !stack.back().compact;
-                if (TryPlainTag(element->Value(), TagKind::End, compact ? 0 : stack.size(), !compact, lineBreak)) {
-                    continue;
-                }
-                if (!compact) Indent(stack.size());
-                m_out.Put("</");
-                Chars(element->Value(), Context::Markup);
-                m_out.Put('>');
-                if (lineBreak) m_out.Put(kLineBreak);
+                MakeRoom(c);
+                if (!compact) Indent(c, stack.size());
+                EndTag(c, *element);
+                if (stack.empty() || !stack.back().compact) LineBreak(c);
                 continue;
             }
             const Node& child = *children[frame.next++];
-            bool compact = frame.compact;
-            size_t depth = stack.size();
+            const bool compact = frame.compact;
+            const size_t depth = stack.size();
             switch (child.Type()) {
             case NodeType::Element:
-                OpenElement(child, stack, compact);
+                OpenElement(c, child, stack, compact);
                 break;
             case NodeType::Text:
-                TextNode(child, frame.written > 1);
+                TextNode(c, child, frame.written > 1);
                 break;
             case NodeType::Comment:
-                if (!compact) Indent(depth);
-                m_out.Put("<!--");
-                Chars(child.Text(), Context::Markup);
-                m_out.Put("-->");
-                if (!compact) m_out.Put(kLineBreak);
+                MakeRoom(c);
+                if (!compact) Indent(c, depth);
+                Put(c, "<!--");
+                Text(c, child.Value(), Context::Markup);
+                Put(c, "-->");
+                if (!compact) LineBreak(c);
                 break;
             case NodeType::ProcessingInstruction:
-                if (!compact) Indent(depth);
-                m_out.Put("<?");
-                Chars(child.Name(), Context::Markup);
+                MakeRoom(c);
+                if (!compact) Indent(c, depth);
+                Put(c, "<?");
+                Text(c, child.Value(), Context::Markup);
                 if (!child.Text().empty()) {
-                    m_out.Put(' ');
-                    Chars(child.Text(), Context::Markup);
+                    Put(c, ' ');
+                    c = General(c, child.Text(), Context::Markup);
                 }
-                m_out.Put("?>");
-                if (!compact) m_out.Put(kLineBreak);
+                Put(c, "?>");
+                if (!compact) LineBreak(c);
                 break;
             }
         }
+        m_out.CommitTo(c.next);
     }
 
-    // Writes the start tag; an element with children gets a frame.
-    QIV_ALWAYS_INLINE void OpenElement(const Node& element, FrameStack& stack, bool compactParent)
+    // The start tag; an element with children gets a frame, unless it
+    // holds a single value.
+    QIV_ALWAYS_INLINE void OpenElement(Cursor& c, const Node& element, FrameStack& stack, bool compactParent)
     {
-        if (TryShortValueLine(element, stack.size(), compactParent)) return;
-        // An element of elements alone: its start tag on a line of its own,
-        // as below.
-        if (!element.HasTextChild() && !element.Children().Empty() && element.Attributes().empty() &&
-            TryPlainTag(element.Value(), TagKind::Start, stack.size(), !compactParent, !compactParent)) {
-            stack.push_back(Frame{&element, 0, compactParent, element.Children().Size()});
-            return;
-        }
-        if (!compactParent) Indent(stack.size());
-        m_out.Put('<');
-        Chars(element.Value(), Context::Markup);
-        Attributes(element);
+        char name[16] = {};
+        const bool quickName = StartTag(c, element, !compactParent, stack.size(), name);
         const ChildList& children = element.Children();
         if (children.Empty()) {
-            m_out.Put("/>");
-            if (!compactParent) m_out.Put(kLineBreak);
+            Put(c, "/>");
+            if (!compactParent) LineBreak(c);
             return;
         }
-        m_out.Put('>');
+        Put(c, '>');
         // Most elements of a property document hold one value: written at
-        // once, as the general case below would write them, with no frame.
+        // once, as a frame would write it.
         if (children.Size() == 1 && element.HasTextChild()) {
-            Chars(children[0]->Value(), Context::Text);
-            m_out.Put("</");
-            Chars(element.Value(), Context::Markup);
-            m_out.Put('>');
-            if (!compactParent) m_out.Put(kLineBreak);
+            Text(c, children[0]->Value(), Context::Text);
+            EndTag(c, element, quickName ? name : nullptr);
+            if (!compactParent) LineBreak(c);
             return;
         }
         // Text among the children keeps the content on one line. Empty text
@@ -241,102 +336,26 @@ private:
             }
         }
         bool compact = compactParent || text || written == 0;
-        if (!compact) m_out.Put(kLineBreak);
+        if (!compact) LineBreak(c);
         stack.push_back(Frame{&element, 0, compact, written});
-    }
-
-    enum class TagKind { Start, End };
-
-    // A start tag without attributes, or an end tag, written in one go when
-    // the name is short and plain ASCII, with its indent and line break as
-    // asked; the tag counts only once the name proved plain.
-    QIV_ALWAYS_INLINE bool TryPlainTag(const CompactString& name, TagKind kind, size_t depth, bool indent,
-                                       bool lineBreak)
-    {
-        const OLECHAR* units = name.InlineUnits();
-        if (!units) return false;
-        const size_t length = name.View().size();
-        static constexpr size_t kLongestTag = kMaxIndentDepth + 2 + 16 + 1 + 2;
-        char* const start = m_out.Room(kLongestTag);
-        char* p = start;
-        if (indent) p = PutIndent(p, depth);
-        *p++ = '<';
-        if (kind == TagKind::End) *p++ = '/';
-        if (NarrowPlainPrefixOfTwelve(units, length, p) != length) return false;
-        p += length;
-        *p++ = '>';
-        if (lineBreak) {
-            *p++ = kLineBreak[0];
-            *p++ = kLineBreak[1];
-        }
-        m_out.Advance(static_cast<size_t>(p - start));
-        return true;
-    }
-
-    // The line of an element that holds a short value and nothing else,
-    // written in one go when its name and value are short and plain ASCII,
-    // as the general way would write it: the pieces are stored whole, sixteen
-    // bytes at a time, and the line counts only once every unit proved plain.
-    QIV_ALWAYS_INLINE bool TryShortValueLine(const Node& element, size_t depth, bool compactParent)
-    {
-        const ChildList& children = element.Children();
-        if (children.Size() != 1 || !element.HasTextChild() || !element.Attributes().empty()) return false;
-        const CompactString& name = element.Value();
-        const CompactString& value = children[0]->Value();
-        const OLECHAR* nameUnits = name.InlineUnits();
-        const OLECHAR* valueUnits = value.InlineUnits();
-        if (!nameUnits || !valueUnits) return false;
-        const size_t nameLength = name.View().size();
-        const size_t valueLength = value.View().size();
-
-        // Indent, "<", name, ">", value, "</", name, ">", line break, with
-        // room for the whole sixteen of each store.
-        static constexpr size_t kLongestLine = kMaxIndentDepth + 1 + 16 + 1 + 16 + 2 + 16 + 1 + 2 + 16;
-        char* const start = m_out.Room(kLongestLine);
-        char* p = start;
-        if (!compactParent) p = PutIndent(p, depth);
-        *p++ = '<';
-        char narrowedName[16];
-        if (NarrowPlainPrefixOfTwelve(nameUnits, nameLength, p, narrowedName) != nameLength) return false;
-        p += nameLength;
-        *p++ = '>';
-        if (NarrowPlainPrefixOfTwelve(valueUnits, valueLength, p) != valueLength) return false;
-        p += valueLength;
-        *p++ = '<';
-        *p++ = '/';
-        // The end tag's name is the start tag's, already narrowed.
-        std::memcpy(p, narrowedName, sizeof narrowedName);
-        p += nameLength;
-        *p++ = '>';
-        if (!compactParent) {
-            *p++ = kLineBreak[0];
-            *p++ = kLineBreak[1];
-        }
-        m_out.Advance(static_cast<size_t>(p - start));
-        return true;
-    }
-
-    void Attributes(const Node& element)
-    {
-        for (const Attribute& attribute : element.Attributes()) {
-            m_out.Put(' ');
-            Chars(attribute.name, Context::Markup);
-            m_out.Put("=\"");
-            Chars(attribute.value, Context::Attribute);
-            m_out.Put('"');
-        }
     }
 
     // Blank text beside other children would read back as layout; CDATA
     // keeps it data (a carriage return goes between two sections, as a
     // reference, since CDATA would turn it into a line feed).
-    void TextNode(const Node& text, bool hasSiblings)
+    QIV_ALWAYS_INLINE void TextNode(Cursor& c, const Node& text, bool hasSiblings)
     {
-        XmlStringView value = text.Text();
+        const XmlStringView value = text.Text();
+        MakeRoom(c);
         if (!hasSiblings || value.empty() || !IsWhitespaceOnly(value.data(), value.size())) {
-            Chars(text.Value(), Context::Text);
+            Text(c, text.Value(), Context::Text);
             return;
         }
+        c = BlankText(c, value);
+    }
+    QIV_NOINLINE Cursor BlankText(Cursor c, XmlStringView value)
+    {
+        m_out.CommitTo(c.next);
         m_out.Put("<![CDATA[");
         for (OLECHAR ch : value) {
             if (ch == '\r') {
@@ -346,12 +365,7 @@ private:
             }
         }
         m_out.Put("]]>");
-    }
-
-    void Indent(size_t depth)
-    {
-        char* dst = m_out.Room(kMaxIndentDepth);
-        m_out.Advance(static_cast<size_t>(PutIndent(dst, depth) - dst));
+        return Take();
     }
 
     // Tabs go out sixteen at a time, from a row of them, however few are
@@ -370,20 +384,6 @@ private:
         m_out.Put("&#");
         m_out.Put(std::to_string(static_cast<unsigned long>(ch)));
         m_out.Put(';');
-    }
-
-    // Names and most values are short texts kept inside their strings:
-    // those are narrowed in one piece.
-    void Chars(const CompactString& text, Context context)
-    {
-        const XmlStringView view = text.View();
-        if (const OLECHAR* units = text.InlineUnits()) {
-            const size_t plain = NarrowPlainPrefixOfTwelve(units, view.size(), m_out.Room(16));
-            m_out.Advance(plain);
-            if (plain == view.size()) return;
-            return Chars(view.substr(plain), context);
-        }
-        Chars(view, context);
     }
 
     // Runs of plain ASCII go out a byte per character, into what room the
@@ -449,15 +449,10 @@ private:
 
 }  // namespace
 
-HRESULT WriteDocument(const Node& root, TextSink& sink)
+void WriteDocument(const Node& root, TextSink& sink)
 {
-    try {
-        Writer writer(sink);
-        writer.Document(root);
-    } catch (const TextBuffer::SinkFailed& failure) {
-        return failure.status;
-    }
-    return S_OK;
+    Writer writer(sink);
+    writer.Document(root);
 }
 
 }  // namespace standin::xml

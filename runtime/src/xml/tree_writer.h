@@ -30,7 +30,8 @@ protected:
 };
 
 // Writes the document whose root is given to the sink, in pieces of up to
-// 64 KB, and answers the sink's first failure. Throws std::bad_alloc.
-HRESULT WriteDocument(const Node& root, TextSink& sink);
+// 64 KB. The sink's first failure ends the writing, thrown as a
+// comkit::HResultError with its status; throws std::bad_alloc.
+void WriteDocument(const Node& root, TextSink& sink);
 
 }  // namespace standin::xml

@@ -5,6 +5,7 @@
 
 #include <standin/diagnostics.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -20,8 +21,9 @@ namespace {
 struct KindCase {
     const char* name;
     int kind;
-    // Makes objects of the kind and answers how many it holds; frees them
-    // when the holder it fills goes.
+    // Makes objects of the kind and answers how many it made, a number fixed
+    // by what it does (never read from the counts under test); fills release
+    // with what frees them.
     std::function<LONG(std::function<void()>& release)> make;
 };
 
@@ -34,6 +36,7 @@ TEST_P(LiveObjectKind, IsCountedWhileItLivesAndNoLonger)
     const LONG before = StandinLiveObjects(GetParam().kind);
     std::function<void()> release;
     const LONG made = GetParam().make(release);
+    ASSERT_GT(made, 0) << "the case makes no object of its kind";
     EXPECT_EQ(StandinLiveObjects(GetParam().kind), before + made);
     ASSERT_TRUE(release);
     release();
@@ -112,84 +115,88 @@ ComPtr<IXMLDocument> NewDocument()
 LONG Documents(std::function<void()>& release)
 {
     ComPtr<IXMLDocument> document = NewDocument();
+    EXPECT_TRUE(document);
     release = [document]() mutable { document.Reset(); };
     return 1;
 }
 
-// Nodes: those a load makes and those made on their own. A node that a
-// client still holds after its document went stays counted until released.
-LONG Nodes(std::function<void()>& release)
+// A new document loaded from text.
+ComPtr<IXMLDocument> LoadedDocument(const char* text)
 {
-    const LONG before = StandinLiveObjects(STANDIN_OBJECT_XML_NODE);
     ComPtr<IXMLDocument> document = NewDocument();
     ComPtr<IPersistStreamInit> persist;
-    document.As(persist);
+    if (!document || FAILED(document.As(persist))) return nullptr;
     ComPtr<IStream> stream;
     CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
-    const char text[] = "<DOCUMENT><A/><B>text</B></DOCUMENT>";
-    stream->Write(text, sizeof text - 1, nullptr);
+    stream->Write(text, static_cast<ULONG>(std::strlen(text)), nullptr);
     LARGE_INTEGER start{};
     stream->Seek(start, STREAM_SEEK_SET, nullptr);
-    EXPECT_EQ(persist->Load(stream.Get()), S_OK);
+    EXPECT_EQ(persist->Load(stream.Get()), S_OK) << text;
+    return document;
+}
+
+// Nodes: those a load makes and those made on their own. A node that a
+// client still holds after its document went stays counted until released,
+// and so do the children it holds.
+LONG Nodes(std::function<void()>& release)
+{
+    ComPtr<IXMLDocument> document = LoadedDocument("<DOCUMENT><A/><B>text</B></DOCUMENT>");
     ComPtr<IXMLElement> root;
-    document->get_root(root.Put());
     ComPtr<IXMLElement> made;
-    document->createElement(Variant::FromLong(0).Detach(), VARIANT{}, made.Put());
-    const LONG held = StandinLiveObjects(STANDIN_OBJECT_XML_NODE) - before;
-    EXPECT_GT(held, 0);
-    persist.Reset();
+    if (document) {
+        EXPECT_EQ(document->get_root(root.Put()), S_OK);
+        EXPECT_EQ(document->createElement(Variant::FromLong(0).Detach(), VARIANT{}, made.Put()), S_OK);
+    }
     document.Reset();
-    EXPECT_GT(StandinLiveObjects(STANDIN_OBJECT_XML_NODE), before) << "nodes held by the client went with the document";
-    const LONG stillHeld = StandinLiveObjects(STANDIN_OBJECT_XML_NODE) - before;
     release = [=]() mutable {
         made.Reset();
         root.Reset();
     };
-    return stillHeld;
+    // DOCUMENT with A, B and B's text, and the node made on its own.
+    return 5;
 }
 
 LONG Collections(std::function<void()>& release)
 {
-    ComPtr<IXMLDocument> document = NewDocument();
+    ComPtr<IXMLDocument> document = LoadedDocument("<DOCUMENT><A/></DOCUMENT>");
     ComPtr<IXMLElement> root;
-    document->get_root(root.Put());
-    ComPtr<IXMLElement> child;
-    document->createElement(Variant::FromLong(0).Detach(), VARIANT{}, child.Put());
-    if (root) root->addChild(child.Get(), -1, -1);
     ComPtr<IXMLElementCollection> children;
-    if (root) root->get_children(children.Put());
+    if (document && SUCCEEDED(document->get_root(root.Put())) && root) {
+        EXPECT_EQ(root->get_children(children.Put()), S_OK);
+    }
     release = [=]() mutable { children.Reset(); };
-    return children ? 1 : 0;
+    return 1;
 }
 
-LONG TypeLibraries(std::function<void()>& release)
-{
-    const std::string path = std::string(QIV_BUILD_DIR) + "/QivXml.tlb";
-    const std::u16string name(path.begin(), path.end());
-    ITypeLib* library = nullptr;
-    EXPECT_EQ(LoadTypeLib(name.c_str(), &library), S_OK);
-    release = [=] {
-        if (library) library->Release();
-    };
-    return library ? 1 : 0;
-}
-
-LONG TypeInfos(std::function<void()>& release)
+ComPtr<ITypeLib> ComponentTypeLibrary()
 {
     const std::string path = std::string(QIV_BUILD_DIR) + "/QivXml.tlb";
     const std::u16string name(path.begin(), path.end());
     ComPtr<ITypeLib> library;
-    LoadTypeLib(name.c_str(), library.Put());
+    EXPECT_EQ(LoadTypeLib(name.c_str(), library.Put()), S_OK) << path;
+    return library;
+}
+
+LONG TypeLibraries(std::function<void()>& release)
+{
+    ComPtr<ITypeLib> library = ComponentTypeLibrary();
+    release = [=]() mutable { library.Reset(); };
+    return 1;
+}
+
+LONG TypeInfos(std::function<void()>& release)
+{
+    ComPtr<ITypeLib> library = ComponentTypeLibrary();
     ComPtr<ITypeInfo> first, second;
     if (library) {
-        library->GetTypeInfo(0, first.Put());
-        library->GetTypeInfo(1, second.Put());
+        EXPECT_EQ(library->GetTypeInfo(0, first.Put()), S_OK);
+        EXPECT_EQ(library->GetTypeInfo(1, second.Put()), S_OK);
     }
     release = [=]() mutable {
         first.Reset();
         second.Reset();
     };
-    return (first ? 1 : 0) + (second ? 1 : 0);
+    return 2;
 }
 
 LONG RegistryKeys(std::function<void()>& release)

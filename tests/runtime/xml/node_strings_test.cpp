@@ -66,5 +66,26 @@ TEST(XmlNodeStrings, AnInstructionWithoutDataGetsSome)
     EXPECT_NE(SaveText(document.Get()).find("<?app later?>"), std::string::npos) << SaveText(document.Get());
 }
 
+// A load keeps an instruction's data with the rest of its tree; a held
+// instruction keeps it after the tree and its document are gone, and an
+// edit replaces it with data of its own.
+TEST(XmlNodeStrings, AHeldInstructionKeepsItsDataAfterItsDocument)
+{
+    ComPtr<IXMLElement> instruction;
+    {
+        ComPtr<IXMLDocument> document =
+            DocumentFrom("<DOCUMENT><?a-long-target data that is longer than a short text?></DOCUMENT>");
+        instruction = Child(Root(document.Get()).Get(), 0);
+        ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
+    }
+    EXPECT_EQ(Type(instruction.Get()), XMLELEMTYPE_PI);
+    EXPECT_EQ(Text(instruction.Get()), u"data that is longer than a short text");
+    for (const char16_t* data : {u"other data, long as well", u"", u"short"}) {
+        ASSERT_EQ(instruction->put_text(MakeBstr(data).Get()), S_OK);
+        EXPECT_EQ(Text(instruction.Get()), data);
+    }
+    EXPECT_EQ(Attribute(instruction.Get(), u""), u"<absent>");
+}
+
 }  // namespace
 }  // namespace qiv::test::xml

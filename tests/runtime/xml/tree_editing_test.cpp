@@ -130,7 +130,9 @@ TEST(XmlTreeEditing, ChildrenKeepTheirOrderAsTheyComeAndGo)
         const std::string label = c.document ? c.document : "a new element";
         ComPtr<IXMLDocument> document = DocumentFrom(c.document ? c.document : "<DOCUMENT/>");
         ComPtr<IXMLElement> root = Root(document.Get());
-        if (!c.document) ASSERT_EQ(root->addChild(NewElement(document.Get(), u"E").Get(), -1, -1), S_OK);
+        if (!c.document) {
+            ASSERT_EQ(root->addChild(NewElement(document.Get(), u"E").Get(), -1, -1), S_OK);
+        }
         ComPtr<IXMLElement> e = Child(root.Get(), 0);
         const std::u16string before = c.tags;
 

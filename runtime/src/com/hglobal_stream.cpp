@@ -7,7 +7,6 @@
 #include <standin/kernel_api.h>
 #include <standin/stream.h>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -49,10 +48,10 @@ class SharedBlock {
 public:
     SharedBlock(HGLOBAL block, bool deleteOnRelease) : m_block(block), m_deleteOnRelease(deleteOnRelease) {}
 
-    void AddRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() { m_refs.Increment(); }
     void Release()
     {
-        if (m_refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        if (m_refs.Decrement() != 0) return;
         if (m_deleteOnRelease) GlobalFree(m_block);
         delete this;
     }
@@ -85,7 +84,7 @@ private:
         return S_OK;
     }
 
-    std::atomic<LONG> m_refs{1};
+    comkit::ReferenceCount<1> m_refs;
     HGLOBAL m_block;
     bool m_deleteOnRelease;
 };

@@ -1,5 +1,7 @@
 // The module-wide state, made when the module loads and cleared when it
-// unloads (static construction and destruction serve both builds).
+// unloads (static construction and destruction serve both builds). It lives
+// with the objects that count in it and pass the empty VARIANT; the server
+// above only reads and moves the count.
 #include "object/module_state.h"
 
 LONG volatile g_lockCount = 0;
