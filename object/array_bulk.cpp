@@ -231,46 +231,21 @@ private:
     bool m_passesRan = false;
 };
 
-// The data of a new SAFEARRAY, open while this lives.
-class ArrayData {
-public:
-    ArrayData() noexcept = default;
-    ArrayData(const ArrayData&) = delete;
-    ArrayData& operator=(const ArrayData&) = delete;
-    ~ArrayData()
-    {
-        if (m_array) SafeArrayUnaccessData(m_array);
-    }
-
-    // Opens the data of array, made for count elements. An array that could
-    // not be made means memory ran out: say so, rather than the access
-    // call's E_INVALIDARG for a null array.
-    HRESULT Open(SAFEARRAY* array, LONG count) noexcept
-    {
-        RETURN_IF_NULL_ALLOC(array);
-        RETURN_IF_FAILED(SafeArrayAccessData(array, &m_data));
-        m_array = array;
-        RETURN_HR_IF(E_OUTOFMEMORY, count > 0 && !m_data);
-        return S_OK;
-    }
-
-    HRESULT Close() noexcept { return SafeArrayUnaccessData(std::exchange(m_array, nullptr)); }
-
-    template <class Element>
-    Element* As() const noexcept
-    {
-        return static_cast<Element*>(m_data);
-    }
-
-private:
-    SAFEARRAY* m_array = nullptr;
-    void* m_data = nullptr;
-};
+// Opens the data of a new array of count elements. An array that could not
+// be made means memory ran out: say so, rather than the access call's
+// E_INVALIDARG for a null array.
+HRESULT OpenNewArray(const SafeArray& array, LONG count, SafeArrayData& data) noexcept
+{
+    RETURN_IF_NULL_ALLOC(array.Get());
+    RETURN_IF_FAILED(data.Access(array.Get()));
+    RETURN_HR_IF(E_OUTOFMEMORY, count > 0 && !data.As<void>());
+    return S_OK;
+}
 
 // Hands a filled array to the caller's VARIANT.
-HRESULT HandOut(SafeArray& array, ArrayData& data, VARTYPE elementType, VARIANT& values) noexcept
+HRESULT HandOut(SafeArray& array, SafeArrayData& data, VARTYPE elementType, VARIANT& values) noexcept
 {
-    RETURN_IF_FAILED(data.Close());
+    RETURN_IF_FAILED(data.Unaccess());
     values.vt = VT_ARRAY | elementType;
     values.parray = array.Detach();
     return S_OK;
@@ -285,8 +260,8 @@ struct StringKind {
     static HRESULT Make(const RunTexts& run, LONG count, VARIANT& values)
     {
         SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
-        ArrayData data;
-        RETURN_IF_FAILED(data.Open(array.Get(), count));
+        SafeArrayData data;
+        RETURN_IF_FAILED(OpenNewArray(array, count, data));
         RunTexts::Cursor texts(run);
         for (LONG i = 0; i < count; ++i) data.As<BSTR>()[i] = ToBstr(texts.TextAt(i)).Detach();
         return HandOut(array, data, kElementType, values);
@@ -310,8 +285,8 @@ struct NumberKind {
             converted.push_back((*value).*Field);
         }
         SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
-        ArrayData data;
-        RETURN_IF_FAILED(data.Open(array.Get(), count));
+        SafeArrayData data;
+        RETURN_IF_FAILED(OpenNewArray(array, count, data));
         std::copy(converted.begin(), converted.end(), data.As<Element>());
         return HandOut(array, data, kElementType, values);
     }
