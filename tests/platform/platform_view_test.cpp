@@ -56,5 +56,28 @@ TEST(PlatformView, VariantsBuiltInPlace)
     EXPECT_EQ(number.lVal, -7);
 }
 
+// Access to an array's data ends with its holder or at Unaccess, and the
+// array stays its owner's.
+TEST(PlatformView, SafeArrayDataEndsItsAccess)
+{
+    SafeArray array(SafeArrayCreateVector(VT_I4, 0, 2));
+    ASSERT_TRUE(array);
+    {
+        SafeArrayData data;
+        ASSERT_EQ(data.Access(array.Get()), S_OK);
+        data.As<LONG>()[1] = 7;
+        EXPECT_EQ(SafeArrayDestroy(array.Get()), DISP_E_ARRAYISLOCKED);
+    }
+    LONG index = 1;
+    LONG value = 0;
+    ASSERT_EQ(SafeArrayGetElement(array.Get(), &index, &value), S_OK);
+    EXPECT_EQ(value, 7);
+
+    SafeArrayData data;
+    ASSERT_EQ(data.Access(array.Get()), S_OK);
+    EXPECT_EQ(data.Unaccess(), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(array.Detach()), S_OK);
+}
+
 }  // namespace
 }  // namespace qiv
