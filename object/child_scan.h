@@ -34,35 +34,41 @@ template <class Visit>
 ChildScan ScanChildren(IXMLElement* parent, Visit&& visit)
 {
     ChildScan scan;
+    // Ends the scan with the failed request's status.
+    const auto end = [&scan]() {
+        scan.ended = true;
+        return scan;
+    };
     ComPtr<IXMLElementCollection> children;
     scan.status = parent->get_children(children.Put());
-    scan.ended = FAILED(scan.status);
-    if (scan.ended) return scan;
+    if (FAILED(scan.status)) return end();
     LONG length = 0;
     if (children) {
         scan.status = children->get_length(&length);
-        scan.ended = FAILED(scan.status);
-        if (scan.ended) return scan;
+        if (FAILED(scan.status)) return end();
     }
     for (LONG index = 0; index < length; ++index) {
         ComPtr<IDispatch> item;
         scan.status = children->item(LongVariant(index), g_emptyVariant, item.Put());
-        scan.ended = FAILED(scan.status);
-        if (scan.ended) return scan;
+        if (FAILED(scan.status)) return end();
         if (!item) continue;
 
         ComPtr<IXMLElement> child;
         scan.status = item.As(child);
-        scan.ended = scan.status == E_OUTOFMEMORY;
-        if (scan.ended) return scan;
-        if (FAILED(scan.status)) scan.passedOver = true;
-        if (FAILED(scan.status) || !child) continue;
+        if (FAILED(scan.status)) {
+            if (scan.status == E_OUTOFMEMORY) return end();
+            scan.passedOver = true;
+            continue;
+        }
+        if (!child) continue;
         Bstr tag;
         scan.status = child->get_tagName(tag.Put());
-        scan.ended = scan.status == E_OUTOFMEMORY;
-        if (scan.ended) return scan;
-        if (FAILED(scan.status)) scan.passedOver = true;
-        if (FAILED(scan.status) || tag.IsNull()) continue;
+        if (FAILED(scan.status)) {
+            if (scan.status == E_OUTOFMEMORY) return end();
+            scan.passedOver = true;
+            continue;
+        }
+        if (tag.IsNull()) continue;
         if (visit(child, tag.Get(), scan.status)) return scan;
     }
     return scan;
