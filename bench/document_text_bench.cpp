@@ -148,8 +148,7 @@ void ExpatNoHandlers(benchmark::State& state)
     const std::string& text = Document();
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate("UTF-8");
-        const bool parsed =
-            XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+        const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
         XML_ParserFree(parser);
         Require(parsed, "expat parse");
     }
@@ -169,8 +168,7 @@ void ExpatEmptyHandlers(benchmark::State& state)
         XML_Parser parser = XML_ParserCreate("UTF-8");
         XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
         XML_SetCharacterDataHandler(parser, IgnoreText);
-        const bool parsed =
-            XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+        const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
         XML_ParserFree(parser);
         Require(parsed, "expat parse");
     }

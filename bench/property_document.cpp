@@ -27,8 +27,7 @@ std::string GeneratePropertyText(size_t bytes)
             std::snprintf(buffer, sizeof buffer, "<VALUE%d>%g</VALUE%d>", item, item * 3.14159 + group, item);
             text += buffer;
         }
-        std::snprintf(buffer, sizeof buffer, "</Readings><Label ENCODED=\"YES\">U3RhdGlvbg==</Label></Group%d>",
-                      group);
+        std::snprintf(buffer, sizeof buffer, "</Readings><Label ENCODED=\"YES\">U3RhdGlvbg==</Label></Group%d>", group);
         text += buffer;
     }
     text += "</DOCUMENT>";

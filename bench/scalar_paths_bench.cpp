@@ -21,8 +21,8 @@ namespace {
 constexpr int kSiblings = 10;
 constexpr LCID kLocale = 0;
 const char* const kLevelNames[] = {"Group", "Section", "Entry", "Field"};
-const char* const kStringValues[] = {"Station 0", "North gate", "Pump 17 ready", "x", "Valve B closed",
-                                     "Line 4", "Operator: Smith", "42 units"};
+const char* const kStringValues[] = {"Station 0",      "North gate", "Pump 17 ready",   "x",
+                                     "Valve B closed", "Line 4",     "Operator: Smith", "42 units"};
 constexpr size_t kStringValueCount = sizeof kStringValues / sizeof kStringValues[0];
 
 // Every leaf path of a tree of `depth` levels, shuffled the same way each run.
@@ -156,8 +156,7 @@ HRESULT InvokeSetter(IQivXml2* object, DISPID id, BSTR path, const VARIANT& valu
     arguments[1].vt = VT_BSTR;
     arguments[1].bstrVal = path;
     DISPPARAMS parameters{arguments, nullptr, 2, 0};
-    return object->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD, &parameters, nullptr, nullptr,
-                          nullptr);
+    return object->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr);
 }
 
 HRESULT InvokeGetter(IQivXml2* object, DISPID id, BSTR path, Variant& result)
@@ -167,8 +166,7 @@ HRESULT InvokeGetter(IQivXml2* object, DISPID id, BSTR path, Variant& result)
     argument.vt = VT_BSTR;
     argument.bstrVal = path;
     DISPPARAMS parameters{&argument, nullptr, 1, 0};
-    return object->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD, &parameters, result.Put(), nullptr,
-                          nullptr);
+    return object->Invoke(id, IID_NULL, kLocale, DISPATCH_METHOD, &parameters, result.Put(), nullptr, nullptr);
 }
 
 void InvokeSetLong(benchmark::State& state)

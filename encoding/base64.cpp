@@ -102,9 +102,9 @@ const unsigned char* DecodeWholeGroups(const unsigned char* p, const unsigned ch
         if (index + kBlockBytes > (buffer ? capacity : static_cast<uint64_t>(INT32_MAX))) break;
         if (buffer) {
             const unsigned char bytes[kBlockBytes] = {
-                static_cast<unsigned char>(first >> 16),  static_cast<unsigned char>(first >> 8),
-                static_cast<unsigned char>(first),        static_cast<unsigned char>(second >> 16),
-                static_cast<unsigned char>(second >> 8),  static_cast<unsigned char>(second)};
+                static_cast<unsigned char>(first >> 16), static_cast<unsigned char>(first >> 8),
+                static_cast<unsigned char>(first),       static_cast<unsigned char>(second >> 16),
+                static_cast<unsigned char>(second >> 8), static_cast<unsigned char>(second)};
             std::memcpy(buffer + index, bytes, kBlockBytes);
         }
         index += kBlockBytes;

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qiv::Bstr path = qiv::ToBstr("Fuzz.Check");
     LONG value = 0;
     if (SUCCEEDED(object->SetLong(path.Get(), 42))) {
-        qivfuzz::Check(SUCCEEDED(object->GetLong(path.Get(), &value)) && value == 42, "a value written is not read back");
+        qivfuzz::Check(SUCCEEDED(object->GetLong(path.Get(), &value)) && value == 42,
+                       "a value written is not read back");
     }
     qivfuzz::Check(SUCCEEDED(object->Reset()), "Reset failed after a load");
     qivfuzz::Check(qivfuzz::XmlOf(object.Get()) == initial, "Reset did not bring back the initial document");

@@ -8,13 +8,25 @@ namespace {
 
 // The names the paths are made of: a few that collide by case, the array
 // layout's own names, the root's, and names a document component refuses.
-constexpr const char* kNames[] = {"A", "a", "B", "Points", "VALUE0", "VALUE1", "value2", "COUNT",
-                                  "DOCUMENT", "ENCODED", "L", "x.y", "", " A", "1st", "a b", "<", "&amp;"};
-constexpr const char* kTexts[] = {"", "plain", "12", "-32768", "2147483648", "1.5", "1e308", "nan", "inf",
-                                  "a\tb", "\x01", "\xe9", "YQ==", "  ", "<x>", "&", "]]>", "\x7f"};
-constexpr LONG kEdgeNumbers[] = {0, 1, -1, 2, 3, 7, 40, 41, 32767, -32768, 65536,
-                                 std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
-                                 std::numeric_limits<LONG>::max() - 1, std::numeric_limits<LONG>::min() + 1};
+constexpr const char* kNames[] = {"A",       "a", "B",   "Points", "VALUE0", "VALUE1", "value2", "COUNT", "DOCUMENT",
+                                  "ENCODED", "L", "x.y", "",       " A",     "1st",    "a b",    "<",     "&amp;"};
+constexpr const char* kTexts[] = {"",     "plain", "12",   "-32768", "2147483648", "1.5", "1e308", "nan", "inf",
+                                  "a\tb", "\x01",  "\xe9", "YQ==",   "  ",         "<x>", "&",     "]]>", "\x7f"};
+constexpr LONG kEdgeNumbers[] = {0,
+                                 1,
+                                 -1,
+                                 2,
+                                 3,
+                                 7,
+                                 40,
+                                 41,
+                                 32767,
+                                 -32768,
+                                 65536,
+                                 std::numeric_limits<LONG>::max(),
+                                 std::numeric_limits<LONG>::min(),
+                                 std::numeric_limits<LONG>::max() - 1,
+                                 std::numeric_limits<LONG>::min() + 1};
 constexpr size_t kMaxRawLength = 24;
 constexpr unsigned kMaxPathSteps = 4;
 constexpr LONG kSmallCountLimit = 41;

@@ -109,9 +109,7 @@ public:
             m_value.pparray = &m_array;
             break;
         case 1: m_value.vt = VT_I4; break;
-        default:
-            m_value.vt = VT_ARRAY | type;
-            m_value.parray = m_array;
+        default: m_value.vt = VT_ARRAY | type; m_value.parray = m_array;
         }
     }
     ArrayArgument(const ArrayArgument&) = delete;
@@ -236,7 +234,8 @@ void CallScalar(Session& session, CallDecoder& in, unsigned which)
     case 4: object->SetLong(path.Get(), in.Number()); break;
     case 5: {
         LONG value = kNumberSentinel;
-        if (FAILED(object->GetLong(path.Get(), &value))) Check(value == kNumberSentinel, "a failed GetLong wrote its value");
+        if (FAILED(object->GetLong(path.Get(), &value)))
+            Check(value == kNumberSentinel, "a failed GetLong wrote its value");
         break;
     }
     case 6: object->SetFloat(path.Get(), static_cast<FLOAT>(in.Real())); break;
@@ -283,7 +282,8 @@ void CallElements(Session& session, CallDecoder& in, unsigned which)
         qiv::Bstr text = in.Choice(10) == 0 ? qiv::Bstr() : Text(in.Text());
         qiv::ComPtr<IDispatch> added;
         const bool wantElement = in.Choice(4) != 0;
-        const HRESULT status = object->AddElement(element.Get(), name.Get(), text.Get(), wantElement ? added.Put() : nullptr);
+        const HRESULT status =
+            object->AddElement(element.Get(), name.Get(), text.Get(), wantElement ? added.Put() : nullptr);
         if (FAILED(status) && !added) break;
         Keep(session, added.Get());
         break;
@@ -328,7 +328,9 @@ void CallDocument(Session& session, CallDecoder& in, unsigned which)
     case 2: Check(SUCCEEDED(object->Reset()), "Reset failed"); break;
     case 3: {
         const unsigned target = in.Choice(4);
-        qiv::Bstr name = Text(target == 0 ? "" : target == 1 ? session.savedFile + ".missing/x.xml" : session.savedFile);
+        qiv::Bstr name = Text(target == 0   ? ""
+                              : target == 1 ? session.savedFile + ".missing/x.xml"
+                                            : session.savedFile);
         const HRESULT status = object->SaveToFile(name.Get());
         Check(status == S_OK || status == E_UNEXPECTED || FAILED(status), "SaveToFile answered another success");
         break;
@@ -377,17 +379,51 @@ struct DispatchArguments {
         switch (in.Choice(16)) {
         case 0: break;
         case 1: v.vt = VT_NULL; break;
-        case 2: v.vt = VT_I2; v.iVal = in.Short(); break;
-        case 3: v.vt = VT_I4; v.lVal = in.Number(); break;
-        case 4: v.vt = VT_R4; v.fltVal = static_cast<FLOAT>(in.Real()); break;
-        case 5: v.vt = VT_R8; v.dblVal = in.Real(); break;
-        case 6: v.vt = VT_BSTR; v.bstrVal = Text(in.Path()).Detach(); break;
-        case 7: v.vt = VT_BSTR; v.bstrVal = nullptr; break;
-        case 8: v.vt = VT_BOOL; v.boolVal = in.Flag() ? VARIANT_TRUE : VARIANT_FALSE; break;
-        case 9: v.vt = VT_DISPATCH; v.pdispVal = ElementArgument(session, in).Detach(); break;
-        case 10: v.vt = VT_ERROR; v.scode = DISP_E_PARAMNOTFOUND; break;
-        case 11: v.vt = VT_ARRAY | VT_I4; v.parray = SafeArrayCreateVector(VT_I4, 0, in.Byte() % 4); break;
-        case 12: longs[i] = in.Number(); v.vt = VT_BYREF | VT_I4; v.plVal = &longs[i]; break;
+        case 2:
+            v.vt = VT_I2;
+            v.iVal = in.Short();
+            break;
+        case 3:
+            v.vt = VT_I4;
+            v.lVal = in.Number();
+            break;
+        case 4:
+            v.vt = VT_R4;
+            v.fltVal = static_cast<FLOAT>(in.Real());
+            break;
+        case 5:
+            v.vt = VT_R8;
+            v.dblVal = in.Real();
+            break;
+        case 6:
+            v.vt = VT_BSTR;
+            v.bstrVal = Text(in.Path()).Detach();
+            break;
+        case 7:
+            v.vt = VT_BSTR;
+            v.bstrVal = nullptr;
+            break;
+        case 8:
+            v.vt = VT_BOOL;
+            v.boolVal = in.Flag() ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case 9:
+            v.vt = VT_DISPATCH;
+            v.pdispVal = ElementArgument(session, in).Detach();
+            break;
+        case 10:
+            v.vt = VT_ERROR;
+            v.scode = DISP_E_PARAMNOTFOUND;
+            break;
+        case 11:
+            v.vt = VT_ARRAY | VT_I4;
+            v.parray = SafeArrayCreateVector(VT_I4, 0, in.Byte() % 4);
+            break;
+        case 12:
+            longs[i] = in.Number();
+            v.vt = VT_BYREF | VT_I4;
+            v.plVal = &longs[i];
+            break;
         case 13:
             strings[i] = Text(in.Name()).Detach();
             v.vt = VT_BYREF | VT_BSTR;
@@ -399,7 +435,10 @@ struct DispatchArguments {
             v.vt = VT_BYREF | VT_VARIANT;
             v.pvarVal = &variants[i];
             break;
-        default: v.vt = VT_UNKNOWN; v.punkVal = ElementArgument(session, in).Detach(); break;
+        default:
+            v.vt = VT_UNKNOWN;
+            v.punkVal = ElementArgument(session, in).Detach();
+            break;
         }
     }
 };
@@ -418,10 +457,15 @@ void CallThroughDispatch(Session& session, CallDecoder& in)
         object->GetIDsOfNames(IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()), 0, ids.data());
         return;
     }
-    const DISPID member = in.Choice(8) == 0 ? in.Number()
-                                             : kFirstDispId - 2 + static_cast<DISPID>(in.Choice(kLastDispId - kFirstDispId + 3));
-    const WORD flagChoices[] = {DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                DISPATCH_PROPERTYPUT, 0, static_cast<WORD>(in.Byte())};
+    const DISPID member = in.Choice(8) == 0
+                              ? in.Number()
+                              : kFirstDispId - 2 + static_cast<DISPID>(in.Choice(kLastDispId - kFirstDispId + 3));
+    const WORD flagChoices[] = {DISPATCH_METHOD,
+                                DISPATCH_PROPERTYGET,
+                                DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                                DISPATCH_PROPERTYPUT,
+                                0,
+                                static_cast<WORD>(in.Byte())};
     const WORD flags = flagChoices[in.Choice(6)];
     const size_t count = in.Choice(kMaxDispatchArguments + 1);
     DispatchArguments arguments(count);
@@ -448,8 +492,8 @@ void CallThroughDispatch(Session& session, CallDecoder& in)
 void CallIdentity(Session& session, CallDecoder& in)
 {
     IQivXml2* object = session.object.Get();
-    const IID* choices[] = {&IID_IUnknown, &IID_IDispatch, &qiv::IidOf<IQivXml>(), &qiv::IidOf<IQivXml2>(),
-                            &IID_IClassFactory, &IID_IXMLElement};
+    const IID* choices[] = {&IID_IUnknown,           &IID_IDispatch,     &qiv::IidOf<IQivXml>(),
+                            &qiv::IidOf<IQivXml2>(), &IID_IClassFactory, &IID_IXMLElement};
     const IID& wanted = *choices[in.Choice(6)];
     if (in.Choice(10) == 0) {
         Check(object->QueryInterface(wanted, nullptr) == E_INVALIDARG, "QueryInterface took a null out pointer");
@@ -479,11 +523,19 @@ void CallOne(Session& session, CallDecoder& in)
 {
     const unsigned choice = in.Choice(28);
     if (Tracing()) {
-        static const char* const kGroups[] = {"scalar", "count", "array", "element", "document", "dispatch", "identity"};
-        const unsigned group = choice < 11 ? 0 : choice < 13 ? 1 : choice < 15 ? 2 : choice < 19 ? 3 : choice < 25 ? 4 : choice < 27 ? 5 : 6;
+        static const char* const kGroups[] = {"scalar",   "count",    "array",   "element",
+                                              "document", "dispatch", "identity"};
+        const unsigned group = choice < 11   ? 0
+                               : choice < 13 ? 1
+                               : choice < 15 ? 2
+                               : choice < 19 ? 3
+                               : choice < 25 ? 4
+                               : choice < 27 ? 5
+                                             : 6;
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
-        std::fprintf(stderr, "qivfuzz: call %u (%s), peak memory so far %ld kB\n", choice, kGroups[group], usage.ru_maxrss);
+        std::fprintf(stderr, "qivfuzz: call %u (%s), peak memory so far %ld kB\n", choice, kGroups[group],
+                     usage.ru_maxrss);
     }
     if (choice < 11) return CallScalar(session, in, choice);
     if (choice < 13) return CallCount(session, in, choice == 11);
@@ -493,7 +545,6 @@ void CallOne(Session& session, CallDecoder& in)
     if (choice < 27) return CallThroughDispatch(session, in);
     CallIdentity(session, in);
 }
-
 
 // An element whose only child is an empty text node is saved as <X></X>
 // and loads back as <X/>, an element without children: XML has no way to

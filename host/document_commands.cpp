@@ -22,7 +22,7 @@ struct ValueType {
 };
 
 const ValueType kValueTypes[] = {
-    {"string", "GetString", "SetString"}, {"short", "GetShort", "SetShort"},   {"long", "GetLong", "SetLong"},
+    {"string", "GetString", "SetString"}, {"short", "GetShort", "SetShort"},    {"long", "GetLong", "SetLong"},
     {"float", "GetFloat", "SetFloat"},    {"double", "GetDouble", "SetDouble"},
 };
 
@@ -149,8 +149,8 @@ int ShowCommand(const Arguments& input)
         return Fail("show", FAILED(status) ? status : E_FAIL, "cannot read the document");
     }
     const BSTR saved = xml->bstrVal;
-    int length = WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), nullptr, 0, nullptr,
-                                     nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
     if (length > 0)
         WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), &text[0], length, nullptr,

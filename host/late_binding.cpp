@@ -4,8 +4,7 @@
 
 namespace qivhost {
 
-HRESULT InvokeByName(IDispatch* object, const std::string& method, const CallArguments& arguments,
-                     qiv::Variant* result)
+HRESULT InvokeByName(IDispatch* object, const std::string& method, const CallArguments& arguments, qiv::Variant* result)
 {
     std::u16string name(method.begin(), method.end());
     LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(&name[0])};

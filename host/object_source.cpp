@@ -41,8 +41,7 @@ bool CreateObject(const ObjectSource& source, const char* command, CreatedObject
         status = CreateByProgId(source.progId, created.object);
     }
     if (FAILED(status)) {
-        std::cerr << "qivxml " << command << ": " << StatusName(status) << ": " << CreationFailureHint(status)
-                  << "\n";
+        std::cerr << "qivxml " << command << ": " << StatusName(status) << ": " << CreationFailureHint(status) << "\n";
         return false;
     }
     return true;

@@ -44,7 +44,7 @@ int RegisterCommand(const Arguments& args, bool unregister)
     if (FAILED(status)) {
         std::cerr << "qivxml " << verb << ": " << StatusName(status) << ": " << StatusSentence(status)
                   << (status == E_UNEXPECTED && !unregister ? " (Is the module file named as the component expects?)"
-                                                             : "")
+                                                            : "")
                   << "\n";
         return kExitFailure;
     }

@@ -14,8 +14,7 @@ namespace qivhost {
 
 ScriptRunner::ScriptRunner(IDispatch* object, std::ostream& out, std::ostream& err)
     : m_object(object), m_out(out), m_err(err)
-{
-}
+{}
 
 int ScriptRunner::Run(std::istream& script)
 {
@@ -52,8 +51,7 @@ bool ScriptRunner::RunCall(const ScriptCall& call, std::string& error)
     if (!call.resultName.empty()) {
         if (result->vt == VT_DISPATCH && result->pdispVal)
             m_elements[call.resultName] = qiv::ComPtr<IDispatch>(result->pdispVal);
-        else
-            m_elements.erase(call.resultName);
+        else m_elements.erase(call.resultName);
     }
     return true;
 }
@@ -63,8 +61,8 @@ bool ScriptRunner::MakeArgument(const ScriptValue& value, VARIANT& argument, std
     switch (value.kind) {
     case ScriptValue::Kind::Text:
         argument.vt = VT_BSTR;
-        argument.bstrVal =
-            SysAllocStringLen(reinterpret_cast<const OLECHAR*>(value.text.data()), static_cast<UINT>(value.text.size()));
+        argument.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(value.text.data()),
+                                             static_cast<UINT>(value.text.size()));
         if (!argument.bstrVal) {
             argument.vt = VT_EMPTY;
             error = "out of memory";
@@ -143,7 +141,8 @@ bool ScriptRunner::MakeArray(const ArrayLiteral& literal, VARIANT& argument, std
             if (item.kind == ScriptValue::Kind::Text) {
                 qiv::Variant text;
                 std::string ignored;
-                if (MakeArgument(item, *text, ignored)) status = SafeArrayPutElement(array.Get(), &index, text->bstrVal);
+                if (MakeArgument(item, *text, ignored))
+                    status = SafeArrayPutElement(array.Get(), &index, text->bstrVal);
             }
             break;
         case VT_VARIANT: {

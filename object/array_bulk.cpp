@@ -79,8 +79,7 @@ HRESULT FormatElement(SAFEARRAY* array, VARTYPE elementType, LONG index, std::st
         text = ToWorkingString(value.Get());
         return S_OK;
     }
-    default:
-        return E_FAIL;
+    default: return E_FAIL;
     }
 }
 
@@ -92,8 +91,7 @@ class ItemLookup {
 public:
     ItemLookup(IXMLElement* array, LONG firstItem, LONG count) noexcept
         : m_array(array), m_firstItem(firstItem), m_count(count)
-    {
-    }
+    {}
 
     // May throw std::bad_alloc.
     HRESULT Find(LONG number, ComPtr<IXMLElement>& item)
@@ -396,7 +394,8 @@ HRESULT PropertyStore::SetArray(ArrayKind kind, BSTR path, LONG sourceOffset, LO
 
 HRESULT PropertyStore::GetArray(ArrayKind kind, BSTR path, LONG firstItem, LONG count, VARIANT* values)
 {
-    return WithKind(kind, [&](auto of) { return GetRun<decltype(of)>(m_object, *this, path, firstItem, count, values); });
+    return WithKind(kind,
+                    [&](auto of) { return GetRun<decltype(of)>(m_object, *this, path, firstItem, count, values); });
 }
 
 }  // namespace qiv

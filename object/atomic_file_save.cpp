@@ -44,8 +44,7 @@ Outcome AfterFailedMove(SaveTemporary& temporary)
     return Exists(temporary.Name()) ? Outcome::Failed : Outcome::StartAgain;
 }
 
-Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::string& fileName,
-                      std::string_view data)
+Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::string& fileName, std::string_view data)
 {
     const char* finalName = target.finalName.c_str();
     if (target.kind == SaveTargetKind::Missing) {
@@ -88,8 +87,7 @@ Outcome SaveOnce(const std::string& fileName, std::string_view data)
     SaveTemporary temporary;
     if (!temporary.Create(target.finalName, target.file.Get())) {
         // A folder the caller may not write still lets it write the file.
-        if (target.kind != SaveTargetKind::RegularFile || GetLastError() != ERROR_ACCESS_DENIED)
-            return Outcome::Failed;
+        if (target.kind != SaveTargetKind::RegularFile || GetLastError() != ERROR_ACCESS_DENIED) return Outcome::Failed;
         target.file.Reset();
         return WriteInPlace(fileName, data);
     }

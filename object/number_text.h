@@ -27,8 +27,8 @@ public:
     static NumberText Fixed(double value) noexcept
     {
         NumberText text;
-        text.End(std::to_chars(text.m_text, text.m_text + kCapacity, value, std::chars_format::fixed, kPrintfPrecision)
-                     .ptr);
+        text.End(
+            std::to_chars(text.m_text, text.m_text + kCapacity, value, std::chars_format::fixed, kPrintfPrecision).ptr);
         return text;
     }
 

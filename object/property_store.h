@@ -38,8 +38,7 @@ public:
     PropertyStore(IQivXml2& object, IXMLDocument* document, BSTR encodedAttrName,
                   const std::string& templateXml) noexcept
         : m_object(object), m_document(document), m_encodedAttrName(encodedAttrName), m_templateXml(templateXml)
-    {
-    }
+    {}
 
     // Paths
     HRESULT FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element, bool create);
@@ -69,12 +68,12 @@ public:
     // Bulk transfer. A failure raised while the caller's elements are
     // formatted answers E_FAIL: the setters and ArrayToStrings mark that
     // stage on the answer of their boundary.
-    static HRESULT ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& values,
-                                  std::vector<std::string>& list, StagedAnswer& answer);
+    static HRESULT ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& values, std::vector<std::string>& list,
+                                  StagedAnswer& answer);
     HRESULT WriteValueRange(BSTR path, LONG firstItem, LONG count, const std::vector<std::string>& list);
     HRESULT ReadValueRange(BSTR path, LONG firstItem, LONG count, std::vector<std::string>& list);
-    HRESULT SetArray(ArrayKind kind, BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
-                     const VARIANT& values, StagedAnswer& answer);
+    HRESULT SetArray(ArrayKind kind, BSTR path, LONG sourceOffset, LONG firstItem, LONG count, const VARIANT& values,
+                     StagedAnswer& answer);
     HRESULT GetArray(ArrayKind kind, BSTR path, LONG firstItem, LONG count, VARIANT* values);
 
     // Element operations

@@ -92,8 +92,7 @@ HRESULT STDMETHODCALLTYPE CQivXml::Invoke(DISPID dispIdMember, REFIID /*riid*/, 
 {
     IQivXml2* self = this;
     return qiv::CallNoThrow([&] {
-        return DispInvoke(self, m_typeInfo.Get(), dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo,
-                          puArgErr);
+        return DispInvoke(self, m_typeInfo.Get(), dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
     });
 }
 

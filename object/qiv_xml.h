@@ -33,9 +33,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) noexcept override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
                                             DISPID* rgDispId) noexcept override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                     DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                                     UINT* puArgErr) noexcept override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                                     VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) noexcept override;
 
     // IQivXml
     HRESULT STDMETHODCALLTYPE CreateItem(BSTR path) noexcept override;
@@ -55,23 +54,19 @@ public:
     HRESULT STDMETHODCALLTYPE GetCount(BSTR path, LONG* count) noexcept override;
     HRESULT STDMETHODCALLTYPE SetStringArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                              VARIANT values) noexcept override;
-    HRESULT STDMETHODCALLTYPE GetStringArray(BSTR path, LONG firstItem, LONG count,
-                                             VARIANT* values) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetStringArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept override;
     HRESULT STDMETHODCALLTYPE SetShortArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                             VARIANT values) noexcept override;
-    HRESULT STDMETHODCALLTYPE GetShortArray(BSTR path, LONG firstItem, LONG count,
-                                            VARIANT* values) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetShortArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept override;
     HRESULT STDMETHODCALLTYPE SetLongArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                            VARIANT values) noexcept override;
     HRESULT STDMETHODCALLTYPE GetLongArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept override;
     HRESULT STDMETHODCALLTYPE SetFloatArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                             VARIANT values) noexcept override;
-    HRESULT STDMETHODCALLTYPE GetFloatArray(BSTR path, LONG firstItem, LONG count,
-                                            VARIANT* values) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetFloatArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept override;
     HRESULT STDMETHODCALLTYPE SetDoubleArray(BSTR path, LONG sourceOffset, LONG firstItem, LONG count,
                                              VARIANT values) noexcept override;
-    HRESULT STDMETHODCALLTYPE GetDoubleArray(BSTR path, LONG firstItem, LONG count,
-                                             VARIANT* values) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetDoubleArray(BSTR path, LONG firstItem, LONG count, VARIANT* values) noexcept override;
     HRESULT STDMETHODCALLTYPE SaveToFile(BSTR fileName) noexcept override;
     HRESULT STDMETHODCALLTYPE LoadFromFile(BSTR fileName) noexcept override;
     HRESULT STDMETHODCALLTYPE LoadXml(BSTR xml) noexcept override;

@@ -21,8 +21,7 @@ void StripExtendedPrefix(std::string& path)
 {
     if (path.compare(0, kExtendedUncPrefix.size(), kExtendedUncPrefix) == 0)
         path.replace(0, kExtendedUncPrefix.size(), kUncPrefix);
-    else if (path.compare(0, kExtendedPrefix.size(), kExtendedPrefix) == 0)
-        path.erase(0, kExtendedPrefix.size());
+    else if (path.compare(0, kExtendedPrefix.size(), kExtendedPrefix) == 0) path.erase(0, kExtendedPrefix.size());
 }
 
 bool FinalPathOf(HANDLE file, std::string& finalName)

@@ -87,8 +87,8 @@ bool LockWholeFile(HANDLE file)
 // locked (or, on Windows, cannot even be opened) and stays.
 void RemoveIfStale(const std::string& path)
 {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    FileHandle file(
+        CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file.IsValid() || !IsRegularFile(file.Get(), info) || !LockWholeFile(file.Get())) return;
     DeleteFileA(path.c_str());

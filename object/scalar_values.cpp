@@ -119,9 +119,9 @@ HRESULT PropertyStore::SetString(BSTR path, BSTR value)
     const uint64_t capacity = 4 * ((static_cast<uint64_t>(text.size()) + 2) / 3) + 1;
     RETURN_HR_IF(E_OUTOFMEMORY, capacity > UINT32_MAX);
     std::string encoded(static_cast<size_t>(capacity), '\0');
-    const int32_t length = Base64Encode(reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<uint32_t>(text.size()), encoded.data(),
-                                        static_cast<uint32_t>(capacity));
+    const int32_t length =
+        Base64Encode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<uint32_t>(text.size()),
+                     encoded.data(), static_cast<uint32_t>(capacity));
     RETURN_HR_IF(E_FAIL, length < 0);
     encoded.resize(static_cast<size_t>(length));
 

@@ -17,8 +17,8 @@ constexpr LCID kTypeLibLocale = 0;
 
 HRESULT LoadOwnTypeLibrary(ComPtr<ITypeLib>& library)
 {
-    HRESULT hr = LoadRegTypeLib(LIBID_QivXmlLib, kTypeLibMajorVersion, kTypeLibMinorVersion, kTypeLibLocale,
-                                library.Put());
+    HRESULT hr =
+        LoadRegTypeLib(LIBID_QivXmlLib, kTypeLibMajorVersion, kTypeLibMinorVersion, kTypeLibLocale, library.Put());
     if (SUCCEEDED(hr)) return hr;
 
     // Never LoadTypeLib: given a bare name it registers the library it

@@ -10,8 +10,8 @@ namespace qiv {
 
 using comkit::CountedFrom;
 using comkit::CreatorOwns;
-using comkit::Implements;
 using comkit::ImplementationOf;
+using comkit::Implements;
 using comkit::InterfaceTable;
 using comkit::NotCounted;
 using comkit::SelfIdentity;

@@ -170,8 +170,7 @@ std::string WorkingStringToUtf8(std::string_view text)
     const int utf8Length = WideCharToMultiByte(CP_UTF8, 0, wide.Get(), wideLength, nullptr, 0, nullptr, nullptr);
     if (utf8Length <= 0) throw std::bad_alloc();
     std::string utf8(static_cast<size_t>(utf8Length), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, wide.Get(), wideLength, &utf8[0], utf8Length, nullptr, nullptr) !=
-        utf8Length) {
+    if (WideCharToMultiByte(CP_UTF8, 0, wide.Get(), wideLength, &utf8[0], utf8Length, nullptr, nullptr) != utf8Length) {
         throw std::bad_alloc();
     }
     return utf8;

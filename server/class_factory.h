@@ -42,10 +42,8 @@ public:
     // Clients balance their calls; an unmatched unlock is not caught.
     HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) noexcept override
     {
-        if (fLock)
-            InterlockedIncrement(&g_lockCount);
-        else
-            InterlockedDecrement(&g_lockCount);
+        if (fLock) InterlockedIncrement(&g_lockCount);
+        else InterlockedDecrement(&g_lockCount);
         return S_OK;
     }
 };

@@ -23,9 +23,8 @@ template class comkit::ComPtr<IStream>;
 
 namespace {
 
-class Persisted final
-    : public comkit::Implements<Persisted, comkit::CountedFrom<0, E_INVALIDARG>, IClassFactory, IPersistStreamInit,
-                                comkit::SelfIdentity> {
+class Persisted final : public comkit::Implements<Persisted, comkit::CountedFrom<0, E_INVALIDARG>, IClassFactory,
+                                                  IPersistStreamInit, comkit::SelfIdentity> {
 public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }

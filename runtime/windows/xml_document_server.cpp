@@ -75,10 +75,7 @@ HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, void** pp
     return StandinGetXmlDocumentClassObject(riid, ppv);
 }
 
-HRESULT STDAPICALLTYPE DllCanUnloadNow()
-{
-    return StandinXmlDocumentCanUnload() ? S_OK : S_FALSE;
-}
+HRESULT STDAPICALLTYPE DllCanUnloadNow() { return StandinXmlDocumentCanUnload() ? S_OK : S_FALSE; }
 
 // Takes over CLSID_XMLDocument: its in-process server becomes this module,
 // with the threading model the helper object's own registration names. The

@@ -115,8 +115,7 @@ class Reentrant final : public Implements<Reentrant, CreatorOwns, ITestOther> {
 public:
     Reentrant(const ComPtr<Reentrant>& owner, bool& ownerWasEmpty) noexcept
         : m_owner(owner), m_ownerWasEmpty(ownerWasEmpty)
-    {
-    }
+    {}
     HRESULT STDMETHODCALLTYPE Other() override { return S_OK; }
 
 private:

@@ -42,8 +42,9 @@ TEST(EarlyReturn, ReturnsOnlyOnFailureAndEvaluatesOnce)
         HRESULT answer;
         int reached;
     };
-    for (const StatusCase& c : {StatusCase{S_OK, S_OK, 1}, StatusCase{S_FALSE, S_OK, 1},
-                                StatusCase{E_OUTOFMEMORY, E_OUTOFMEMORY, 0}, StatusCase{DISP_E_BADINDEX, DISP_E_BADINDEX, 0}}) {
+    for (const StatusCase& c :
+         {StatusCase{S_OK, S_OK, 1}, StatusCase{S_FALSE, S_OK, 1}, StatusCase{E_OUTOFMEMORY, E_OUTOFMEMORY, 0},
+          StatusCase{DISP_E_BADINDEX, DISP_E_BADINDEX, 0}}) {
         Progress run;
         EXPECT_EQ(ReturnIfFailed(run, c.status), c.answer);
         EXPECT_EQ(run.reached, c.reached);

@@ -30,9 +30,20 @@ TEST(ErrorBoundary, TranslatesEachKindOfException)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CallNoThrow([&]() -> HRESULT { c.raise(); return S_OK; }, E_FAIL), c.translated);
+        EXPECT_EQ(CallNoThrow(
+                      [&]() -> HRESULT {
+                          c.raise();
+                          return S_OK;
+                      },
+                      E_FAIL),
+                  c.translated);
         // Every failure gives the one status of a method that answers one.
-        EXPECT_EQ(CallNoThrowAnswering(E_INVALIDARG, [&]() -> HRESULT { c.raise(); return S_OK; }), E_INVALIDARG);
+        EXPECT_EQ(CallNoThrowAnswering(E_INVALIDARG,
+                                       [&]() -> HRESULT {
+                                           c.raise();
+                                           return S_OK;
+                                       }),
+                  E_INVALIDARG);
     }
     // Without a fallback of its own, the boundary answers E_UNEXPECTED.
     EXPECT_EQ(CallNoThrow([]() -> HRESULT { throw 7; }), E_UNEXPECTED);

@@ -66,7 +66,8 @@ TEST(Implements, ComparesIUnknownFirstThenEachEntryFromTheRootDown)
     using List = std::vector<std::string>;
     // A miss compares every identifier once: the ancestor that two entries
     // share is compared with the first.
-    EXPECT_EQ(ComparisonsFor(Unknown(probe.Get()), kIidNobody), (List{"ITestBase", "ITestDual", "ITestSibling", "ITestOther"}));
+    EXPECT_EQ(ComparisonsFor(Unknown(probe.Get()), kIidNobody),
+              (List{"ITestBase", "ITestDual", "ITestSibling", "ITestOther"}));
     // A hit stops there.
     EXPECT_EQ(ComparisonsFor(Unknown(probe.Get()), kIidTestDual), (List{"ITestBase", "ITestDual"}));
     EXPECT_EQ(ComparisonsFor(Unknown(probe.Get()), kIidTestSibling), (List{"ITestBase", "ITestDual", "ITestSibling"}));

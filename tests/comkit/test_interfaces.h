@@ -42,18 +42,18 @@ inline std::vector<std::string>& AskedIdentifiers()
 
 }  // namespace comkit::test
 
-#define COMKIT_TEST_INTERFACE(Interface, Base, iid)                         \
-    template <>                                                             \
-    struct comkit::InterfaceId<comkit::test::Interface> {                   \
-        static const IID& Get() noexcept                                    \
-        {                                                                   \
-            comkit::test::AskedIdentifiers().push_back(#Interface);         \
-            return comkit::test::iid;                                       \
-        }                                                                   \
-    };                                                                      \
-    template <>                                                             \
-    struct comkit::InterfaceBase<comkit::test::Interface> {                 \
-        using Type = Base;                                                  \
+#define COMKIT_TEST_INTERFACE(Interface, Base, iid)                 \
+    template <>                                                     \
+    struct comkit::InterfaceId<comkit::test::Interface> {           \
+        static const IID& Get() noexcept                            \
+        {                                                           \
+            comkit::test::AskedIdentifiers().push_back(#Interface); \
+            return comkit::test::iid;                               \
+        }                                                           \
+    };                                                              \
+    template <>                                                     \
+    struct comkit::InterfaceBase<comkit::test::Interface> {         \
+        using Type = Base;                                          \
     }
 
 COMKIT_TEST_INTERFACE(ITestBase, IUnknown, kIidTestBase);

@@ -27,13 +27,11 @@ TEST_P(DecodeTable, DecodesAtTheExactCapacityAndFailsOneBelow)
 {
     const DecodeCase& c = GetParam();
     std::vector<unsigned char> buffer(c.capacityNeeded + 2, kUntouched);
-    ASSERT_EQ(Base64Decode(c.text.c_str(), buffer.data(), c.capacityNeeded),
-              static_cast<int32_t>(c.bytes.size()));
+    ASSERT_EQ(Base64Decode(c.text.c_str(), buffer.data(), c.capacityNeeded), static_cast<int32_t>(c.bytes.size()));
     EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + c.bytes.size()), c.bytes);
     EXPECT_EQ(buffer[c.capacityNeeded], kUntouched) << "wrote at the capacity";
 
-    EXPECT_EQ(Base64Decode(c.text.c_str(), nullptr, 0), static_cast<int32_t>(c.bytes.size()))
-        << "counting pass";
+    EXPECT_EQ(Base64Decode(c.text.c_str(), nullptr, 0), static_cast<int32_t>(c.bytes.size())) << "counting pass";
     if (c.capacityNeeded > 0) {
         std::vector<unsigned char> small(c.capacityNeeded + 1, kUntouched);
         EXPECT_EQ(Base64Decode(c.text.c_str(), small.data(), c.capacityNeeded - 1), -1);
@@ -44,16 +42,14 @@ TEST_P(DecodeTable, DecodesAtTheExactCapacityAndFailsOneBelow)
 INSTANTIATE_TEST_SUITE_P(
     Examples, DecodeTable,
     ::testing::Values(DecodeCase{"whole_group", "YWJj", {0x61, 0x62, 0x63}, 3},
-                      DecodeCase{"two_pads", "YQ==", {0x61}, 2},
-                      DecodeCase{"one_pad", "YWI=", {0x61, 0x62}, 3},
+                      DecodeCase{"two_pads", "YQ==", {0x61}, 2}, DecodeCase{"one_pad", "YWI=", {0x61, 0x62}, 3},
                       DecodeCase{"two_groups", "YWJjZA==", {0x61, 0x62, 0x63, 0x64}, 5},
                       DecodeCase{"whitespace_around_data", " \tY\nW \r\vJ\fj\n ", {0x61, 0x62, 0x63}, 3},
                       DecodeCase{"whitespace_around_pads", "YQ= =\n", {0x61}, 2},
                       DecodeCase{"whitespace_before_pad", "YQ \t==", {0x61}, 2},
                       DecodeCase{"value_62", "----", {0xFB, 0xEF, 0xBE}, 3},
                       DecodeCase{"value_63", "//79", {0xFF, 0xFE, 0xFD}, 3},
-                      DecodeCase{"zero_bytes", "AAAA", {0, 0, 0}, 3},
-                      DecodeCase{"empty", "", {}, 0},
+                      DecodeCase{"zero_bytes", "AAAA", {0, 0, 0}, 3}, DecodeCase{"empty", "", {}, 0},
                       DecodeCase{"whitespace_only", " \t\r\n\v\f", {}, 0}),
     [](const ::testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
 
@@ -78,12 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadText{"short_group_two", "YQ"}, BadText{"short_group_three", "YWI"},
                       BadText{"short_group_one", "Y"}, BadText{"one_pad_of_two", "YQ="},
                       BadText{"one_pad_of_two_then_space", "YQ= \n"}, BadText{"pad_after_whole_group", "YWJj="},
-                      BadText{"pad_alone", "="}, BadText{"pad_after_one_char", "Y==="},
-                      BadText{"three_pads", "YQ==="}, BadText{"two_pads_after_three", "YWI=="},
-                      BadText{"data_after_pads", "YQ==YQ=="}, BadText{"data_after_one_pad", "YWI=a"},
-                      BadText{"letter_between_pads", "YQ=a="}, BadText{"common_plus", "YW+j"},
-                      BadText{"high_byte", "YW\xE9j"}, BadText{"high_byte_after_pads", "YQ==\x80"},
-                      BadText{"control_after_pads", "YQ==\x01"}, BadText{"control_in_data", "YW\x01Jj"}),
+                      BadText{"pad_alone", "="}, BadText{"pad_after_one_char", "Y==="}, BadText{"three_pads", "YQ==="},
+                      BadText{"two_pads_after_three", "YWI=="}, BadText{"data_after_pads", "YQ==YQ=="},
+                      BadText{"data_after_one_pad", "YWI=a"}, BadText{"letter_between_pads", "YQ=a="},
+                      BadText{"common_plus", "YW+j"}, BadText{"high_byte", "YW\xE9j"},
+                      BadText{"high_byte_after_pads", "YQ==\x80"}, BadText{"control_after_pads", "YQ==\x01"},
+                      BadText{"control_in_data", "YW\x01Jj"}),
     [](const ::testing::TestParamInfo<BadText>& param) { return std::string(param.param.name); });
 
 TEST(Base64Decode, NonZeroLeftoverBitsFailIntoABufferButCountWithout)
@@ -105,10 +101,7 @@ TEST(Base64Decode, PaddedGroupUsesOneSpareByteAndLeavesItZero)
     EXPECT_EQ(buffer[2], kUntouched);
 }
 
-TEST(Base64Decode, CountingIgnoresTheCapacity)
-{
-    EXPECT_EQ(Base64Decode("YWJjZA==", nullptr, 1), 4);
-}
+TEST(Base64Decode, CountingIgnoresTheCapacity) { EXPECT_EQ(Base64Decode("YWJjZA==", nullptr, 1), 4); }
 
 TEST(Base64Decode, NullTextFails)
 {

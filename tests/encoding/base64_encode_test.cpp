@@ -42,16 +42,14 @@ TEST_P(EncodeTable, WritesTextAtTheExactCapacityAndFailsOneBelow)
     EXPECT_EQ(small[c.capacityNeeded - 1], '#') << "wrote at the capacity";
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, EncodeTable,
-                         ::testing::Values(EncodeCase{Bytes({0x61, 0x62, 0x63}), "YWJj", 5},
-                                           EncodeCase{Bytes({0x61}), "YQ==", 5},
-                                           EncodeCase{Bytes({0x61, 0x62}), "YWI=", 5},
-                                           EncodeCase{Bytes({0x61, 0x62, 0x63, 0x64}), "YWJjZA==", 9},
-                                           EncodeCase{Bytes({0xFB, 0xFF}), "-/8=", 5},
-                                           EncodeCase{Bytes({0xFF, 0xFE, 0xFD}), "//79", 5},
-                                           EncodeCase{Bytes({0xFB, 0xEF, 0xBE}), "----", 5},
-                                           EncodeCase{Bytes({0x00, 0x00, 0x00, 0x00}), "AAAAAA==", 9},
-                                           EncodeCase{Bytes({}), "", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, EncodeTable,
+    ::testing::Values(EncodeCase{Bytes({0x61, 0x62, 0x63}), "YWJj", 5}, EncodeCase{Bytes({0x61}), "YQ==", 5},
+                      EncodeCase{Bytes({0x61, 0x62}), "YWI=", 5},
+                      EncodeCase{Bytes({0x61, 0x62, 0x63, 0x64}), "YWJjZA==", 9},
+                      EncodeCase{Bytes({0xFB, 0xFF}), "-/8=", 5}, EncodeCase{Bytes({0xFF, 0xFE, 0xFD}), "//79", 5},
+                      EncodeCase{Bytes({0xFB, 0xEF, 0xBE}), "----", 5},
+                      EncodeCase{Bytes({0x00, 0x00, 0x00, 0x00}), "AAAAAA==", 9}, EncodeCase{Bytes({}), "", 1}));
 
 TEST(Base64Encode, ThreeBytesIntoFourLeavesTheGroupButNoTerminator)
 {

@@ -165,8 +165,7 @@ TEST(Base64Model, DecodingMatchesCharacterByCharacterStepsOnDamagedTexts)
         const std::string text = Damaged(Encoded(data), random);
         // Room for every outcome, and capacities around the decoded length.
         const uint32_t room = static_cast<uint32_t>(std::max(text.size(), data.size()) + 2);
-        const uint32_t capacities[] = {room, static_cast<uint32_t>(data.size()),
-                                       static_cast<uint32_t>(data.size() + 1),
+        const uint32_t capacities[] = {room, static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size() + 1),
                                        static_cast<uint32_t>(random() % (data.size() + 2))};
         for (uint32_t capacity : capacities) {
             // Zero-filled beyond the capacity's start, as the string getter's buffer is.

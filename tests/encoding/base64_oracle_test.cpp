@@ -23,10 +23,7 @@ with open(sys.argv[1]) as src, open(sys.argv[2], 'w') as dst:
         dst.write(base64.b64encode(data, altchars=b'-/').decode('ascii') + '\n')
 )";
 
-bool HavePython()
-{
-    return std::system("python3 -c pass >/dev/null 2>&1") == 0;
-}
+bool HavePython() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
 
 std::string Hex(const std::vector<unsigned char>& bytes)
 {

@@ -25,13 +25,15 @@ TEST_P(CreationUnderFailingAllocations, GivesNoObjectOrAWorkingOne)
             IQivXml2* raw = reinterpret_cast<IQivXml2*>(1);
             run.ArmNow();
             HRESULT status = DllGetClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid());
-            if (SUCCEEDED(status)) status = factory->CreateInstance(nullptr, IidOf<IQivXml2>(), reinterpret_cast<void**>(&raw));
+            if (SUCCEEDED(status))
+                status = factory->CreateInstance(nullptr, IidOf<IQivXml2>(), reinterpret_cast<void**>(&raw));
             run.Disarm();
             if (SUCCEEDED(status)) object = ComPtr<IQivXml2>::Attach(raw);
 
             const std::string where = "allocation " + std::to_string(run.n);
             if (FAILED(status)) {
-                EXPECT_TRUE(status == E_OUTOFMEMORY || status == TYPE_E_CANTLOADLIBRARY) << where << ": 0x" << std::hex << status;
+                EXPECT_TRUE(status == E_OUTOFMEMORY || status == TYPE_E_CANTLOADLIBRARY)
+                    << where << ": 0x" << std::hex << status;
                 if (factory) {
                     EXPECT_EQ(raw, nullptr) << where;
                 }
@@ -49,7 +51,9 @@ TEST_P(CreationUnderFailingAllocations, GivesNoObjectOrAWorkingOne)
 
 INSTANTIATE_TEST_SUITE_P(Modes, CreationUnderFailingAllocations,
                          ::testing::Values(FaultMode::Transient, FaultMode::Persistent),
-                         [](const ::testing::TestParamInfo<FaultMode>& param) { return std::string(ModeName(param.param)); });
+                         [](const ::testing::TestParamInfo<FaultMode>& param) {
+                             return std::string(ModeName(param.param));
+                         });
 
 }  // namespace
 }  // namespace qiv::test

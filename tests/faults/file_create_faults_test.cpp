@@ -44,9 +44,12 @@ TEST_P(CreateFileUnderFailingAllocations, LeavesNoFileOfItsOwnWhenItFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dispositions, CreateFileUnderFailingAllocations,
-                         ::testing::Values(CreateCase{"create_new", CREATE_NEW}, CreateCase{"create_always", CREATE_ALWAYS},
+                         ::testing::Values(CreateCase{"create_new", CREATE_NEW},
+                                           CreateCase{"create_always", CREATE_ALWAYS},
                                            CreateCase{"open_always", OPEN_ALWAYS}),
-                         [](const ::testing::TestParamInfo<CreateCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<CreateCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace qiv::test

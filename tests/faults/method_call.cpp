@@ -113,15 +113,14 @@ bool OutOfMemoryStatus(Method method, HRESULT status)
 {
     if (status == E_OUTOFMEMORY) return true;
     switch (method) {
-    case Method::GetXml: return status == E_UNEXPECTED;      // exhausted while shaping the text
-    case Method::FindElement: return status == E_UNEXPECTED; // any exception in the lookup
-    case Method::SetArray: return status == E_FAIL;          // the element loop of ArrayToStrings
+    case Method::GetXml: return status == E_UNEXPECTED;       // exhausted while shaping the text
+    case Method::FindElement: return status == E_UNEXPECTED;  // any exception in the lookup
+    case Method::SetArray: return status == E_FAIL;           // the element loop of ArrayToStrings
     default: return false;
     }
 }
 
-CallOutcome RunCall(const CallCase& call, PreparedObject& prepared, const std::string& scratchFile,
-                    const FaultRun* run)
+CallOutcome RunCall(const CallCase& call, PreparedObject& prepared, const std::string& scratchFile, const FaultRun* run)
 {
     IQivXml2* object = prepared.object.Get();
     CallOutcome outcome;
@@ -181,10 +180,18 @@ CallOutcome RunCall(const CallCase& call, PreparedObject& prepared, const std::s
             break;
         case Method::GetArray:
             switch (call.kind) {
-            case VT_BSTR: outcome.status = object->GetStringArray(path.Get(), call.first, call.count, arrayOut.Get()); break;
-            case VT_I2: outcome.status = object->GetShortArray(path.Get(), call.first, call.count, arrayOut.Get()); break;
-            case VT_I4: outcome.status = object->GetLongArray(path.Get(), call.first, call.count, arrayOut.Get()); break;
-            case VT_R4: outcome.status = object->GetFloatArray(path.Get(), call.first, call.count, arrayOut.Get()); break;
+            case VT_BSTR:
+                outcome.status = object->GetStringArray(path.Get(), call.first, call.count, arrayOut.Get());
+                break;
+            case VT_I2:
+                outcome.status = object->GetShortArray(path.Get(), call.first, call.count, arrayOut.Get());
+                break;
+            case VT_I4:
+                outcome.status = object->GetLongArray(path.Get(), call.first, call.count, arrayOut.Get());
+                break;
+            case VT_R4:
+                outcome.status = object->GetFloatArray(path.Get(), call.first, call.count, arrayOut.Get());
+                break;
             default: outcome.status = object->GetDoubleArray(path.Get(), call.first, call.count, arrayOut.Get());
             }
             break;
@@ -203,7 +210,8 @@ CallOutcome RunCall(const CallCase& call, PreparedObject& prepared, const std::s
             outcome.status = object->FindElement(prepared.element.Get(), path.Get(), elementOut.Put());
             break;
         case Method::InvokeSetLong:
-            outcome.status = object->Invoke(kSetLongId, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+            outcome.status =
+                object->Invoke(kSetLongId, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
             break;
         case Method::InvokeGetString:
             outcome.status = object->Invoke(kGetStringId, IID_NULL, 0, DISPATCH_METHOD, &params, dispatchResult.Put(),
@@ -266,7 +274,8 @@ CallOutcome RunCall(const CallCase& call, PreparedObject& prepared, const std::s
     case Method::AddElement:
     case Method::FindElement: outcome.output = TagOf(elementOut.Get()); break;
     case Method::InvokeGetString:
-        outcome.output = dispatchResult->vt == VT_BSTR ? TextOf(dispatchResult->bstrVal) : "vt " + std::to_string(dispatchResult->vt);
+        outcome.output = dispatchResult->vt == VT_BSTR ? TextOf(dispatchResult->bstrVal)
+                                                       : "vt " + std::to_string(dispatchResult->vt);
         break;
     case Method::GetIDsOfNames: outcome.output = std::to_string(id); break;
     default: break;

@@ -12,20 +12,44 @@
 namespace qiv::test {
 
 enum class Method {
-    CreateItem, GetDocument, SetString, GetString, SetShort, GetShort, SetLong, GetLong, SetFloat, GetFloat,
-    SetDouble, GetDouble, SetCount, GetCount, SetArray, GetArray, LoadFromFile, LoadXml, GetXml, Reset,
-    AddElement, AppendElement, GetElementText, FindElement, InvokeSetLong, InvokeGetString, GetIDsOfNames
+    CreateItem,
+    GetDocument,
+    SetString,
+    GetString,
+    SetShort,
+    GetShort,
+    SetLong,
+    GetLong,
+    SetFloat,
+    GetFloat,
+    SetDouble,
+    GetDouble,
+    SetCount,
+    GetCount,
+    SetArray,
+    GetArray,
+    LoadFromFile,
+    LoadXml,
+    GetXml,
+    Reset,
+    AddElement,
+    AppendElement,
+    GetElementText,
+    FindElement,
+    InvokeSetLong,
+    InvokeGetString,
+    GetIDsOfNames
 };
 
 struct CallCase {
     const char* name;
     Method method;
-    const char* path = "";   // path, array name, element name, XML text or file content
-    const char* text = "";   // value text
-    VARTYPE kind = VT_EMPTY; // element type of the array methods
-    LONG first = 0;          // firstItem, or the count of SetCount
+    const char* path = "";    // path, array name, element name, XML text or file content
+    const char* text = "";    // value text
+    VARTYPE kind = VT_EMPTY;  // element type of the array methods
+    LONG first = 0;           // firstItem, or the count of SetCount
     LONG count = 0;
-    bool allocates = true;   // false for calls that need no memory of their own
+    bool allocates = true;  // false for calls that need no memory of their own
 };
 
 std::ostream& operator<<(std::ostream& os, const CallCase& call);

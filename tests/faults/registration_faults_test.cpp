@@ -137,10 +137,11 @@ TEST_P(RegistrationUnderFaults, AnswersSuccessAndCompletesWhenRunAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     Points, RegistrationUnderFaults,
-    ::testing::Values(RegistryCase{"register_write", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Transient, false},
-                      RegistryCase{"register_write_persistent", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Persistent, false},
-                      RegistryCase{"unregister_write", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Transient, true},
-                      RegistryCase{"unregister_write_persistent", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Persistent, true}),
+    ::testing::Values(
+        RegistryCase{"register_write", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Transient, false},
+        RegistryCase{"register_write_persistent", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Persistent, false},
+        RegistryCase{"unregister_write", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Transient, true},
+        RegistryCase{"unregister_write_persistent", STANDIN_FAULT_REGISTRY_WRITE, FaultMode::Persistent, true}),
     [](const ::testing::TestParamInfo<RegistryCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

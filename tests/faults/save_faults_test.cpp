@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"rename_over_previous", STANDIN_FAULT_FILE_RENAME, FaultMode::Transient, true},
                       SaveCase{"rename_new", STANDIN_FAULT_FILE_RENAME, FaultMode::Persistent, false},
                       SaveCase{"memory_over_previous", STANDIN_FAULT_ALLOCATION, FaultMode::Transient, true},
-                      SaveCase{"memory_over_previous_persistent", STANDIN_FAULT_ALLOCATION, FaultMode::Persistent, true},
+                      SaveCase{"memory_over_previous_persistent", STANDIN_FAULT_ALLOCATION, FaultMode::Persistent,
+                               true},
                       SaveCase{"memory_new", STANDIN_FAULT_ALLOCATION, FaultMode::Persistent, false}),
     [](const ::testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
 

@@ -12,9 +12,9 @@ namespace {
 
 struct CutLine {
     const char* name;
-    const char* text;    // the line, followed by bytes that are not part of it
-    size_t length;       // how much of text is the line
-    const char* message; // the end of the message expected
+    const char* text;     // the line, followed by bytes that are not part of it
+    size_t length;        // how much of text is the line
+    const char* message;  // the end of the message expected
 };
 
 std::ostream& operator<<(std::ostream& os, const CutLine& line) { return os << line.name; }
@@ -35,13 +35,13 @@ TEST_P(LineEndingInsideALiteral, IsRefusedAtItsOwnEnd)
 
 // The byte after each line would change the parse if it were read: a sign
 // starts a number, a digit or a quote continues a literal.
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineEndingInsideALiteral,
-    ::testing::Values(CutLine{"after_lower_bound_mark", "a i2@-1[1]", 5, "expected a number at column 6"},
-                      CutLine{"after_lower_bound_mark_and_blank", "a i4@ 7[1]", 6, "at column 6"},
-                      CutLine{"inside_text", "a \"bc\"", 5, "unterminated string at column 6"},
-                      CutLine{"inside_escape", "a \"\\x4142\"", 6, "bad \\x escape at column 7"},
-                      CutLine{"inside_array", "a i4[1, 2]", 7, "expected a value at column 8"}),
-    [](const ::testing::TestParamInfo<CutLine>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, LineEndingInsideALiteral,
+                         ::testing::Values(CutLine{"after_lower_bound_mark", "a i2@-1[1]", 5,
+                                                   "expected a number at column 6"},
+                                           CutLine{"after_lower_bound_mark_and_blank", "a i4@ 7[1]", 6, "at column 6"},
+                                           CutLine{"inside_text", "a \"bc\"", 5, "unterminated string at column 6"},
+                                           CutLine{"inside_escape", "a \"\\x4142\"", 6, "bad \\x escape at column 7"},
+                                           CutLine{"inside_array", "a i4[1, 2]", 7, "expected a value at column 8"}),
+                         [](const ::testing::TestParamInfo<CutLine>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -15,10 +15,7 @@ class ArrayCountTest : public ArrayDocumentTest {
 protected:
     HRESULT SetCount(const std::string& name, LONG count) { return Object()->SetCount(MakeBstr(name).Get(), count); }
 
-    HRESULT GetCount(const std::string& name, LONG& count)
-    {
-        return Object()->GetCount(MakeBstr(name).Get(), &count);
-    }
+    HRESULT GetCount(const std::string& name, LONG& count) { return Object()->GetCount(MakeBstr(name).Get(), &count); }
 };
 
 TEST_F(ArrayCountTest, NewArrayGetsCountAndEmptyItemsInOrder)
@@ -160,16 +157,16 @@ TEST_P(GrowBesideManyTest, PlacesEachItemAtItsOwnPosition)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, GrowBesideManyTest,
-    ::testing::Values(
-        BesideManyCase{"new_items_ahead_of_all", "<L>" + Repeated("<X/>", 40) + "</L>", "L", 0, 5},
-        BesideManyCase{"after_the_items_there_are",
-                       "<L COUNT=\"2\"><VALUE0>a</VALUE0><VALUE1>b</VALUE1>" + Repeated("<X>i</X>", 40) +
-                           "<VALUE2>stray</VALUE2></L>",
-                       "L", 2, 4},
-        BesideManyCase{"old_count_beyond_the_items_there_are",
-                       "<L COUNT=\"3\"><VALUE0/>" + Repeated("<X/>", 40) + "</L>", "L", 3, 6},
-        BesideManyCase{"mixed_content", "<L>t<!--c-->" + Repeated("<X/><?p d?>", 20) + "u</L>", "L", 0, 3},
-        BesideManyCase{"the_root_as_the_array", Repeated("<X><Y/></X>", 40), "", 0, 40}),
+    ::testing::Values(BesideManyCase{"new_items_ahead_of_all", "<L>" + Repeated("<X/>", 40) + "</L>", "L", 0, 5},
+                      BesideManyCase{"after_the_items_there_are",
+                                     "<L COUNT=\"2\"><VALUE0>a</VALUE0><VALUE1>b</VALUE1>" + Repeated("<X>i</X>", 40) +
+                                         "<VALUE2>stray</VALUE2></L>",
+                                     "L", 2, 4},
+                      BesideManyCase{"old_count_beyond_the_items_there_are",
+                                     "<L COUNT=\"3\"><VALUE0/>" + Repeated("<X/>", 40) + "</L>", "L", 3, 6},
+                      BesideManyCase{"mixed_content", "<L>t<!--c-->" + Repeated("<X/><?p d?>", 20) + "u</L>", "L", 0,
+                                     3},
+                      BesideManyCase{"the_root_as_the_array", Repeated("<X><Y/></X>", 40), "", 0, 40}),
     [](const ::testing::TestParamInfo<BesideManyCase>& param) { return std::string(param.param.name); });
 
 struct GetCountFailure {

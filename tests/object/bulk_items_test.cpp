@@ -77,8 +77,9 @@ TEST_F(BulkItemsTest, NegativeFirstItemNamesNoItem)
 // decimal spelling matches, and a loaded VALUE-1 is an item like any other.
 TEST_F(BulkItemsTest, OnlyThePlainDecimalSpellingNamesAnItem)
 {
-    Load("<L COUNT=\"2\"><VALUE-0>z</VALUE-0><VALUE00>zz</VALUE00><VALUE-1>neg</VALUE-1>"
-         "<Value1>b</Value1><VALUE0>a</VALUE0></L>");
+    Load(
+        "<L COUNT=\"2\"><VALUE-0>z</VALUE-0><VALUE00>zz</VALUE00><VALUE-1>neg</VALUE-1>"
+        "<Value1>b</Value1><VALUE0>a</VALUE0></L>");
     std::vector<std::string> texts;
     EXPECT_EQ(S_OK, GetStrings("L", -1, 3, texts));
     EXPECT_EQ((std::vector<std::string>{"neg", "a", "b"}), texts);

@@ -28,15 +28,16 @@ TEST_P(RealTextTest, DoubleIsWrittenAsPercentG)
     EXPECT_EQ((std::vector<std::string>{GetParam().text}), list);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RealTextTest,
-    ::testing::Values(RealText{3.14159265, "3.14159"}, RealText{1234567, "1.23457e+06"}, RealText{123456, "123456"},
-                      RealText{100000, "100000"}, RealText{999999.5, "1e+06"}, RealText{0.0001, "0.0001"},
-                      RealText{0.00001, "1e-05"}, RealText{1e20, "1e+20"}, RealText{1e-300, "1e-300"},
-                      RealText{-0.5, "-0.5"}, RealText{0, "0"}, RealText{-0.0, "-0"}, RealText{2.5, "2.5"},
-                      RealText{1.7976931348623157e308, "1.79769e+308"},
-                      RealText{std::numeric_limits<double>::infinity(), "inf"},
-                      RealText{-std::numeric_limits<double>::infinity(), "-inf"}));
+INSTANTIATE_TEST_SUITE_P(Cases, RealTextTest,
+                         ::testing::Values(RealText{3.14159265, "3.14159"}, RealText{1234567, "1.23457e+06"},
+                                           RealText{123456, "123456"}, RealText{100000, "100000"},
+                                           RealText{999999.5, "1e+06"}, RealText{0.0001, "0.0001"},
+                                           RealText{0.00001, "1e-05"}, RealText{1e20, "1e+20"},
+                                           RealText{1e-300, "1e-300"}, RealText{-0.5, "-0.5"}, RealText{0, "0"},
+                                           RealText{-0.0, "-0"}, RealText{2.5, "2.5"},
+                                           RealText{1.7976931348623157e308, "1.79769e+308"},
+                                           RealText{std::numeric_limits<double>::infinity(), "inf"},
+                                           RealText{-std::numeric_limits<double>::infinity(), "-inf"}));
 
 TEST(NumberTextTest, IntegersAreWrittenAsPercentD)
 {
@@ -68,7 +69,8 @@ public:
     CommaLocale()
     {
         if (std::setlocale(LC_ALL, "de_DE.UTF-8") && DecimalPointIsComma()) return;
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + m_folder.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + m_folder.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return;
         ::setenv("LOCPATH", m_folder.Path().c_str(), 1);
         std::setlocale(LC_ALL, "de_DE.UTF-8");

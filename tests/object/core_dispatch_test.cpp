@@ -76,8 +76,7 @@ TEST_P(DispatchNameTest, NamesMapToTheirSlots)
 
 INSTANTIATE_TEST_SUITE_P(Slots, DispatchNameTest,
                          ::testing::Values(NameCase{"CreateItem", 7}, NameCase{"ReservedMethod", 8},
-                                           NameCase{"GetXml", 35}, NameCase{"Reset", 36},
-                                           NameCase{"FindElement", 40}));
+                                           NameCase{"GetXml", 35}, NameCase{"Reset", 36}, NameCase{"FindElement", 40}));
 
 TEST(Dispatch, UnknownNameIsTheRuntimesAnswer)
 {
@@ -97,8 +96,7 @@ TEST(Dispatch, InvokeReachesTheMethodTable)
     Variant result;
     EXCEPINFO exception = {};
     UINT argumentError = 0;
-    ASSERT_EQ(object->Invoke(35, IID_NULL, 0, DISPATCH_METHOD, &noArguments, result.Get(), &exception,
-                             &argumentError),
+    ASSERT_EQ(object->Invoke(35, IID_NULL, 0, DISPATCH_METHOD, &noArguments, result.Get(), &exception, &argumentError),
               S_OK);
     ASSERT_EQ(result.Type(), VT_BSTR);
     EXPECT_EQ(ToWorkingString(result->bstrVal), XmlOf(object.Get()));

@@ -32,10 +32,7 @@ inline Bstr MakeBstr(const std::u16string& text)
     return Bstr::CopyNoThrow(text.c_str(), static_cast<UINT>(text.size()));
 }
 
-inline Bstr MakeBstr(const std::string& narrow)
-{
-    return ToBstr(narrow);
-}
+inline Bstr MakeBstr(const std::string& narrow) { return ToBstr(narrow); }
 
 // GetXml as a working string; empty (with a test failure) when it fails.
 inline std::string XmlOf(IQivXml2* object)

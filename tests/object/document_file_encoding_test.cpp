@@ -71,9 +71,8 @@ TEST(DocumentFileNames, NamesTheCodePageCannotHoldAreRefused)
     ASSERT_EQ(object->SetLong(MakeBstr("A").Get(), 1), S_OK);
     const std::string before = XmlOf(object.Get());
     const std::u16string base(folder.Path().begin(), folder.Path().end());
-    for (const std::u16string& leaf :
-         {std::u16string(u"/doc\u4E00.xml"), std::u16string(u"/doc\u4E01.xml"), std::u16string(u"/\U0001F600.xml"),
-          std::u16string(u"/a.xml") + u'\0' + u"b"}) {
+    for (const std::u16string& leaf : {std::u16string(u"/doc\u4E00.xml"), std::u16string(u"/doc\u4E01.xml"),
+                                       std::u16string(u"/\U0001F600.xml"), std::u16string(u"/a.xml") + u'\0' + u"b"}) {
         const Bstr name = MakeBstr(base + leaf);
         EXPECT_EQ(object->SaveToFile(name.Get()), E_INVALIDARG);
         EXPECT_EQ(object->LoadFromFile(name.Get()), E_INVALIDARG);

@@ -19,10 +19,7 @@ inline const std::string kPreviousContent = "previous content, not XML";
 // Windows-1252 text beyond ASCII: e-acute, the euro sign (0x80), y-diaeresis.
 inline const std::string kNonAsciiNarrow = "Caf\xE9 \x80 \xFF";
 
-inline std::string SavedDocumentXml()
-{
-    return "<DOCUMENT><NAME>" + kNonAsciiNarrow + "</NAME><N>3</N></DOCUMENT>";
-}
+inline std::string SavedDocumentXml() { return "<DOCUMENT><NAME>" + kNonAsciiNarrow + "</NAME><N>3</N></DOCUMENT>"; }
 
 inline ComPtr<IQivXml2> MakeLoadedObject(const std::string& xml = SavedDocumentXml())
 {

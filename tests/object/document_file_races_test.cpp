@@ -116,9 +116,11 @@ TEST(SaveToFileTemporary, LeftByAKilledSaveIsPrivateAndRemovedByTheNextSave)
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            StandinSetStepHook([](int step, const char*, void*) {
-                if (step == STANDIN_STEP_REPLACE_FILE_START) ::kill(::getpid(), SIGKILL);
-            }, nullptr);
+            StandinSetStepHook(
+                [](int step, const char*, void*) {
+                    if (step == STANDIN_STEP_REPLACE_FILE_START) ::kill(::getpid(), SIGKILL);
+                },
+                nullptr);
             SaveTo(object.Get(), doc);
             ::_exit(0);
         }

@@ -82,15 +82,16 @@ TEST_P(GetXmlCutTest, CutsOnlyAfterTheRootsOwnEndTag)
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, GetXmlCutTest,
-    ::testing::Values(
-        CutCase{"Values", "<DOCUMENT><A><B>12</B></A></DOCUMENT>", "<B>12</B>", true},
-        // A child that is itself named DOCUMENT ends first; what follows it stays.
-        CutCase{"ChildNamedDocument", "<DOCUMENT><DOCUMENT>inner</DOCUMENT><AFTER>kept</AFTER></DOCUMENT>",
-                "<AFTER>kept</AFTER>", true},
-        CutCase{"NestedDocuments", "<DOCUMENT><X><DOCUMENT><DOCUMENT/></DOCUMENT></X><Z>last</Z></DOCUMENT>",
-                "<Z>last</Z>", true},
-        // Another root: no end tag to cut at, so the text stays as saved.
-        CutCase{"OtherRoot", "<ROOT><A>1</A></ROOT>", "<A>1</A>", false}),
+    ::testing::Values(CutCase{"Values", "<DOCUMENT><A><B>12</B></A></DOCUMENT>", "<B>12</B>", true},
+                      // A child that is itself named DOCUMENT ends first; what follows it stays.
+                      CutCase{"ChildNamedDocument",
+                              "<DOCUMENT><DOCUMENT>inner</DOCUMENT><AFTER>kept</AFTER></DOCUMENT>",
+                              "<AFTER>kept</AFTER>", true},
+                      CutCase{"NestedDocuments",
+                              "<DOCUMENT><X><DOCUMENT><DOCUMENT/></DOCUMENT></X><Z>last</Z></DOCUMENT>", "<Z>last</Z>",
+                              true},
+                      // Another root: no end tag to cut at, so the text stays as saved.
+                      CutCase{"OtherRoot", "<ROOT><A>1</A></ROOT>", "<A>1</A>", false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(GetXml, OtherRootIsAnsweredExactlyAsSaved)
@@ -107,8 +108,9 @@ TEST(GetXml, TextFromGetXmlLoadsBackToTheSameTree)
 {
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
-    ASSERT_EQ(object->LoadXml(MakeBstr("<DOCUMENT><A>x &amp; y</A><P COUNT=\"1\"><VALUE0>2</VALUE0></P></DOCUMENT>").Get()),
-              S_OK);
+    ASSERT_EQ(
+        object->LoadXml(MakeBstr("<DOCUMENT><A>x &amp; y</A><P COUNT=\"1\"><VALUE0>2</VALUE0></P></DOCUMENT>").Get()),
+        S_OK);
     std::string first = XmlOf(object.Get());
     ASSERT_EQ(object->LoadXml(MakeBstr(first).Get()), S_OK);
     EXPECT_EQ(XmlOf(object.Get()), first);
@@ -159,7 +161,8 @@ TEST_P(DeclaredEncodingTest, LoadXmlTakesTheCharactersAsTheyAre)
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
     const DeclaredEncodingCase& c = GetParam();
-    const std::u16string xml = c.declaration + u"<DOCUMENT><A>" + c.value + u"</A><B a=\"" + c.value + u"\"/></DOCUMENT>";
+    const std::u16string xml =
+        c.declaration + u"<DOCUMENT><A>" + c.value + u"</A><B a=\"" + c.value + u"\"/></DOCUMENT>";
     ASSERT_EQ(object->LoadXml(MakeBstr(xml).Get()), S_OK);
     Bstr value;
     ASSERT_TRUE(SUCCEEDED(object->GetString(MakeBstr("A").Get(), value.Put())));
@@ -186,23 +189,20 @@ INSTANTIATE_TEST_SUITE_P(
         DeclaredEncodingCase{"utf16_ascii", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", u"plain", u"plain"},
         DeclaredEncodingCase{"utf16_accent", u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n", u"caf\u00E9",
                              u"caf\u00E9"},
-        DeclaredEncodingCase{"utf8_accent_and_euro", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                             u"caf\u00E9 \u20AC", u"caf\u00E9 \u20AC"},
-        DeclaredEncodingCase{"us_ascii_accent", u"<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", u"\u00E9",
-                             u"\u00E9"},
-        DeclaredEncodingCase{"latin1_euro", u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", u"\u20AC",
-                             u"\u20AC"},
+        DeclaredEncodingCase{"utf8_accent_and_euro", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", u"caf\u00E9 \u20AC",
+                             u"caf\u00E9 \u20AC"},
+        DeclaredEncodingCase{"us_ascii_accent", u"<?xml version=\"1.0\" encoding=\"US-ASCII\"?>", u"\u00E9", u"\u00E9"},
+        DeclaredEncodingCase{"latin1_euro", u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", u"\u20AC", u"\u20AC"},
         DeclaredEncodingCase{"windows1252_euro", u"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", u"\u20AC",
                              u"\u20AC"},
-        DeclaredEncodingCase{"unknown_name", u"<?xml version=\"1.0\" encoding=\"x-nothing\"?>", u"\u00E9",
-                             u"\u00E9"},
+        DeclaredEncodingCase{"unknown_name", u"<?xml version=\"1.0\" encoding=\"x-nothing\"?>", u"\u00E9", u"\u00E9"},
         DeclaredEncodingCase{"blanks_quotes_standalone",
                              u"<?xml version = '1.0'\tencoding = 'UTF-16' standalone = \"yes\" ?>", u"\u00E9",
                              u"\u00E9"},
         DeclaredEncodingCase{"no_encoding_name", u"<?xml version=\"1.0\"?>", u"\u00C3\u00A9", u"\u00C3\u00A9"},
         DeclaredEncodingCase{"no_declaration", u"", u"\u00C3\u00A9 \u20AC", u"\u00C3\u00A9 \u20AC"},
-        DeclaredEncodingCase{"beyond_the_code_page", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>",
-                             u"\u4E00\u00E9", u"?\u00E9"}),
+        DeclaredEncodingCase{"beyond_the_code_page", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", u"\u4E00\u00E9",
+                             u"?\u00E9"}),
     [](const ::testing::TestParamInfo<DeclaredEncodingCase>& param) { return std::string(param.param.name); });
 
 TEST(LoadXml, DeclarationsThatAreNoDeclarationsAnswerAsBefore)
@@ -230,8 +230,8 @@ TEST(LoadXml, DeclarationsThatAreNoDeclarationsAnswerAsBefore)
 // report; memory for the returned text is the method's own, unexpected.
 TEST(GetXml, SurvivesEachFailedAllocation)
 {
-    for (const std::string& text :
-         {std::string("<DOCUMENT><NAME>cafe</NAME></DOCUMENT>"), std::string("<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>")}) {
+    for (const std::string& text : {std::string("<DOCUMENT><NAME>cafe</NAME></DOCUMENT>"),
+                                    std::string("<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>")}) {
         ComPtr<IQivXml2> object = MakeQivXml();
         ASSERT_TRUE(object);
         ASSERT_EQ(object->LoadXml(MakeBstr(text).Get()), S_OK);

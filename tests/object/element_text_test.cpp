@@ -76,8 +76,9 @@ TEST_F(ElementTextTest, TextBesideAnElementCanBeNeitherReadNorWritten)
 
 TEST_F(ElementTextTest, ArrayElementsByTheirItemCount)
 {
-    LoadDocument("<DOCUMENT><One COUNT=\"1\"><VALUE0>a</VALUE0></One>"
-                 "<Two COUNT=\"2\"><VALUE0>a</VALUE0><VALUE1>b</VALUE1></Two></DOCUMENT>");
+    LoadDocument(
+        "<DOCUMENT><One COUNT=\"1\"><VALUE0>a</VALUE0></One>"
+        "<Two COUNT=\"2\"><VALUE0>a</VALUE0><VALUE1>b</VALUE1></Two></DOCUMENT>");
     const std::string before = OutlineOf(m_object.Get());
     std::string text = "stale";
     EXPECT_TRUE(SUCCEEDED(Object()->ReadElementText(Resolve(m_object.Get(), "One").Get(), text)));
@@ -124,8 +125,7 @@ TEST_F(ElementTextTest, LoneCommentOrInstructionIsReadAsEmptyAndNeverWritten)
         {"SetFloat", [](IQivXml2* o, BSTR p) { return o->SetFloat(p, 1.5f); }},
         {"SetDouble", [](IQivXml2* o, BSTR p) { return o->SetDouble(p, 1.5); }},
         {"SetString plain", [](IQivXml2* o, BSTR p) { return o->SetString(p, MakeBstr(std::string("x")).Get()); }},
-        {"SetString encoded",
-         [](IQivXml2* o, BSTR p) { return o->SetString(p, MakeBstr(std::string("a\tb")).Get()); }},
+        {"SetString encoded", [](IQivXml2* o, BSTR p) { return o->SetString(p, MakeBstr(std::string("a\tb")).Get()); }},
     };
     for (const char* content : {"<!-- set me -->", "<?todo fill in?>"}) {
         LoadDocument(std::string("<DOCUMENT><Port>") + content + "</Port><L COUNT=\"1\"><VALUE0>" + content +

@@ -9,8 +9,7 @@ class ElementOperationsTest : public ArrayDocumentTest {
 protected:
     HRESULT Add(IDispatch* parent, const std::string& name, const std::string& text, ComPtr<IDispatch>* added)
     {
-        return Object()->AddElement(parent, MakeBstr(name).Get(), MakeBstr(text).Get(),
-                                    added ? added->Put() : nullptr);
+        return Object()->AddElement(parent, MakeBstr(name).Get(), MakeBstr(text).Get(), added ? added->Put() : nullptr);
     }
 
     HRESULT Find(IDispatch* parent, const std::string& name, ComPtr<IDispatch>& found)
@@ -187,15 +186,14 @@ TEST_P(FindElementTest, FindsTheFirstNamedChild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindElementTest,
-                         ::testing::Values(FindCase{"", "a", "A"},           // case is ignored
-                                           FindCase{"A", "b", "B"},          // the first of B and b
-                                           FindCase{"", "A.B", "A.B"},       // a name, not a path
+                         ::testing::Values(FindCase{"", "a", "A"},      // case is ignored
+                                           FindCase{"A", "b", "B"},     // the first of B and b
+                                           FindCase{"", "A.B", "A.B"},  // a name, not a path
                                            FindCase{"A", "A.B", "A.B"},
-                                           FindCase{"", "", "DOCUMENT"},     // empty name: the parent
-                                           FindCase{"A", "", "A"},
-                                           FindCase{"", "Missing", nullptr},
-                                           FindCase{"", " A", nullptr},      // blanks count
-                                           FindCase{"Q", "A", nullptr}));    // no children at all
+                                           FindCase{"", "", "DOCUMENT"},  // empty name: the parent
+                                           FindCase{"A", "", "A"}, FindCase{"", "Missing", nullptr},
+                                           FindCase{"", " A", nullptr},    // blanks count
+                                           FindCase{"Q", "A", nullptr}));  // no children at all
 
 TEST_F(ElementOperationsTest, FindWithNullNameYieldsTheRootAndWithoutOutPointerStillAnswers)
 {
@@ -219,7 +217,7 @@ TEST_F(ElementOperationsTest, GetElementTextByShapeOfTheElement)
     } cases[] = {
         {"Mixed", E_FAIL, nullptr},
         {"Empty", S_FALSE, ""},  // the component's status for no children
-        {"Nested", S_OK, ""},  // the only child is no text node
+        {"Nested", S_OK, ""},    // the only child is no text node
         {"Plain", S_OK, "p"},
     };
     for (const auto& c : cases) {

@@ -63,14 +63,17 @@ VARIANT NoArray(VARTYPE type)
     return v;
 }
 
-HRESULT InvokeWith(IQivXml2* object, DISPID member, std::initializer_list<VARIANT> rightToLeft, UINT* argError = nullptr)
+HRESULT InvokeWith(IQivXml2* object, DISPID member, std::initializer_list<VARIANT> rightToLeft,
+                   UINT* argError = nullptr)
 {
     std::vector<VARIANT> arguments(rightToLeft);
-    DISPPARAMS params = {arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
+    DISPPARAMS params = {arguments.empty() ? nullptr : arguments.data(), nullptr, static_cast<UINT>(arguments.size()),
+                         0};
     VARIANT result;
     VariantInit(&result);
     UINT error = 0;
-    HRESULT status = object->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, argError ? argError : &error);
+    HRESULT status =
+        object->Invoke(member, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, argError ? argError : &error);
     VariantClear(&result);
     return status;
 }
@@ -101,58 +104,137 @@ const HostileCase kNullPointers[] = {
      Document::Unchanged},
     {"type_info_count_null", [](T t) { return t.object->GetTypeInfoCount(nullptr); }, E_POINTER, Document::Unchanged},
     {"type_info_null", [](T t) { return t.object->GetTypeInfo(0, 0, nullptr); }, E_POINTER, Document::Unchanged},
-    {"type_info_bad_index", [](T t) { ITypeInfo* info = nullptr; return t.object->GetTypeInfo(1, 0, &info); },
+    {"type_info_bad_index",
+     [](T t) {
+         ITypeInfo* info = nullptr;
+         return t.object->GetTypeInfo(1, 0, &info);
+     },
      DISP_E_BADINDEX, Document::Unchanged},
     {"ids_of_names_null_names",
-     [](T t) { DISPID id = 0; return t.object->GetIDsOfNames(IID_NULL, nullptr, 1, 0, &id); }, E_INVALIDARG,
-     Document::Unchanged},
+     [](T t) {
+         DISPID id = 0;
+         return t.object->GetIDsOfNames(IID_NULL, nullptr, 1, 0, &id);
+     },
+     E_INVALIDARG, Document::Unchanged},
     {"ids_of_names_null_ids",
-     [](T t) { Bstr n = B("SetLong"); LPOLESTR names[] = {n.Get()}; return t.object->GetIDsOfNames(IID_NULL, names, 1, 0, nullptr); },
+     [](T t) {
+         Bstr n = B("SetLong");
+         LPOLESTR names[] = {n.Get()};
+         return t.object->GetIDsOfNames(IID_NULL, names, 1, 0, nullptr);
+     },
      E_INVALIDARG, Document::Unchanged},
     {"invoke_null_parameters",
      [](T t) { return t.object->Invoke(kSetLong, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr); },
      E_INVALIDARG, Document::Unchanged},
     {"create_item_null_path", [](T t) { return t.object->CreateItem(nullptr); }, S_OK, Document::Unchanged},
     {"get_document_null", [](T t) { return t.object->GetDocument(nullptr); }, E_POINTER, Document::Unchanged},
-    {"set_string_null_path", [](T t) { Bstr v = B("x"); return t.object->SetString(nullptr, v.Get()); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"set_string_null_value", [](T t) { Bstr p = B("N"); return t.object->SetString(p.Get(), nullptr); }, S_OK,
-     Document::MayChange},
-    {"get_string_null_out", [](T t) { Bstr p = B("N"); return t.object->GetString(p.Get(), nullptr); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"get_string_null_path", [](T t) { BSTR v = nullptr; return t.object->GetString(nullptr, &v); }, E_INVALIDARG,
-     Document::Unchanged},
+    {"set_string_null_path",
+     [](T t) {
+         Bstr v = B("x");
+         return t.object->SetString(nullptr, v.Get());
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"set_string_null_value",
+     [](T t) {
+         Bstr p = B("N");
+         return t.object->SetString(p.Get(), nullptr);
+     },
+     S_OK, Document::MayChange},
+    {"get_string_null_out",
+     [](T t) {
+         Bstr p = B("N");
+         return t.object->GetString(p.Get(), nullptr);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"get_string_null_path",
+     [](T t) {
+         BSTR v = nullptr;
+         return t.object->GetString(nullptr, &v);
+     },
+     E_INVALIDARG, Document::Unchanged},
     {"set_long_null_path", [](T t) { return t.object->SetLong(nullptr, 1); }, E_INVALIDARG, Document::Unchanged},
-    {"get_short_null_out", [](T t) { Bstr p = B("N"); return t.object->GetShort(p.Get(), nullptr); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"get_long_null_out", [](T t) { Bstr p = B("N"); return t.object->GetLong(p.Get(), nullptr); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"get_float_null_out", [](T t) { Bstr p = B("N"); return t.object->GetFloat(p.Get(), nullptr); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"get_double_null_out", [](T t) { Bstr p = B("N"); return t.object->GetDouble(p.Get(), nullptr); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"get_count_null_out", [](T t) { Bstr p = B("L"); return t.object->GetCount(p.Get(), nullptr); }, E_POINTER,
-     Document::Unchanged},
-    {"get_count_null_name_is_root", [](T t) { LONG c = 0; return t.object->GetCount(nullptr, &c); }, E_FAIL,
-     Document::Unchanged},
-    {"get_array_null_out", [](T t) { Bstr p = B("L"); return t.object->GetLongArray(p.Get(), 0, 3, nullptr); },
+    {"get_short_null_out",
+     [](T t) {
+         Bstr p = B("N");
+         return t.object->GetShort(p.Get(), nullptr);
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"get_array_null_path", [](T t) { Variant v; return t.object->GetStringArray(nullptr, 0, 1, v.Get()); },
+    {"get_long_null_out",
+     [](T t) {
+         Bstr p = B("N");
+         return t.object->GetLong(p.Get(), nullptr);
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_null_path_is_root", [](T t) { ArrayValue a; return t.object->SetLongArray(nullptr, 0, 0, 1, a.Plain()); },
+    {"get_float_null_out",
+     [](T t) {
+         Bstr p = B("N");
+         return t.object->GetFloat(p.Get(), nullptr);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"get_double_null_out",
+     [](T t) {
+         Bstr p = B("N");
+         return t.object->GetDouble(p.Get(), nullptr);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"get_count_null_out",
+     [](T t) {
+         Bstr p = B("L");
+         return t.object->GetCount(p.Get(), nullptr);
+     },
+     E_POINTER, Document::Unchanged},
+    {"get_count_null_name_is_root",
+     [](T t) {
+         LONG c = 0;
+         return t.object->GetCount(nullptr, &c);
+     },
+     E_FAIL, Document::Unchanged},
+    {"get_array_null_out",
+     [](T t) {
+         Bstr p = B("L");
+         return t.object->GetLongArray(p.Get(), 0, 3, nullptr);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"get_array_null_path",
+     [](T t) {
+         Variant v;
+         return t.object->GetStringArray(nullptr, 0, 1, v.Get());
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"set_array_null_path_is_root",
+     [](T t) {
+         ArrayValue a;
+         return t.object->SetLongArray(nullptr, 0, 0, 1, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
     {"save_to_file_null_name", [](T t) { return t.object->SaveToFile(nullptr); }, E_UNEXPECTED, Document::Unchanged},
     {"get_xml_null_out", [](T t) { return t.object->GetXml(nullptr); }, E_POINTER, Document::Unchanged},
     {"add_element_null_name",
-     [](T t) { Bstr v = B("t"); IDispatch* out = nullptr; return t.object->AddElement(nullptr, nullptr, v.Get(), &out); },
+     [](T t) {
+         Bstr v = B("t");
+         IDispatch* out = nullptr;
+         return t.object->AddElement(nullptr, nullptr, v.Get(), &out);
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"add_element_null_text_and_out", [](T t) { Bstr n = B("New"); return t.object->AddElement(nullptr, n.Get(), nullptr, nullptr); },
+    {"add_element_null_text_and_out",
+     [](T t) {
+         Bstr n = B("New");
+         return t.object->AddElement(nullptr, n.Get(), nullptr, nullptr);
+     },
      S_OK, Document::MayChange},
-    {"get_element_text_null_element", [](T t) { BSTR v = nullptr; return t.object->GetElementText(nullptr, &v); },
+    {"get_element_text_null_element",
+     [](T t) {
+         BSTR v = nullptr;
+         return t.object->GetElementText(nullptr, &v);
+     },
      E_INVALIDARG, Document::Unchanged},
     {"get_element_text_null_out", [](T t) { return t.object->GetElementText(t.textElement, nullptr); }, E_INVALIDARG,
      Document::Unchanged},
-    {"find_element_null_out", [](T t) { Bstr n = B("C"); return t.object->FindElement(t.element, n.Get(), nullptr); },
+    {"find_element_null_out",
+     [](T t) {
+         Bstr n = B("C");
+         return t.object->FindElement(t.element, n.Get(), nullptr);
+     },
      S_OK, Document::Unchanged},
     {"find_element_null_name_is_parent",
      [](T t) {
@@ -164,110 +246,328 @@ const HostileCase kNullPointers[] = {
 };
 
 const HostileCase kNumbers[] = {
-    {"set_count_negative", [](T t) { Bstr p = B("L"); return t.object->SetCount(p.Get(), -1); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"set_count_smallest", [](T t) { Bstr p = B("New"); return t.object->SetCount(p.Get(), kLongMin); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"get_array_run_past_count", [](T t) { Bstr p = B("L"); Variant v; return t.object->GetLongArray(p.Get(), 2, 2, v.Get()); },
+    {"set_count_negative",
+     [](T t) {
+         Bstr p = B("L");
+         return t.object->SetCount(p.Get(), -1);
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"get_array_first_item_largest", [](T t) { Bstr p = B("L"); Variant v; return t.object->GetLongArray(p.Get(), kLongMax, 1, v.Get()); },
+    {"set_count_smallest",
+     [](T t) {
+         Bstr p = B("New");
+         return t.object->SetCount(p.Get(), kLongMin);
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"get_array_count_largest", [](T t) { Bstr p = B("L"); Variant v; return t.object->GetLongArray(p.Get(), 0, kLongMax, v.Get()); },
+    {"get_array_run_past_count",
+     [](T t) {
+         Bstr p = B("L");
+         Variant v;
+         return t.object->GetLongArray(p.Get(), 2, 2, v.Get());
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"get_array_count_negative", [](T t) { Bstr p = B("L"); Variant v; return t.object->GetLongArray(p.Get(), 0, -1, v.Get()); },
+    {"get_array_first_item_largest",
+     [](T t) {
+         Bstr p = B("L");
+         Variant v;
+         return t.object->GetLongArray(p.Get(), kLongMax, 1, v.Get());
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"get_array_count_largest",
+     [](T t) {
+         Bstr p = B("L");
+         Variant v;
+         return t.object->GetLongArray(p.Get(), 0, kLongMax, v.Get());
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"get_array_count_negative",
+     [](T t) {
+         Bstr p = B("L");
+         Variant v;
+         return t.object->GetLongArray(p.Get(), 0, -1, v.Get());
+     },
      E_INVALIDARG, Document::Unchanged},
     {"get_array_negative_first_item_reads_no_items",
-     [](T t) { Bstr p = B("L"); Variant v; return t.object->GetLongArray(p.Get(), -3, 3, v.Get()); }, DISP_E_TYPEMISMATCH,
-     Document::Unchanged},
+     [](T t) {
+         Bstr p = B("L");
+         Variant v;
+         return t.object->GetLongArray(p.Get(), -3, 3, v.Get());
+     },
+     DISP_E_TYPEMISMATCH, Document::Unchanged},
     {"get_string_array_negative_first_item_gives_empty_texts",
-     [](T t) { Bstr p = B("L"); Variant v; return t.object->GetStringArray(p.Get(), -2, 3, v.Get()); }, S_OK,
-     Document::Unchanged},
-    {"set_array_run_past_count", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), 0, 1, 3, a.Plain()); },
+     [](T t) {
+         Bstr p = B("L");
+         Variant v;
+         return t.object->GetStringArray(p.Get(), -2, 3, v.Get());
+     },
+     S_OK, Document::Unchanged},
+    {"set_array_run_past_count",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), 0, 1, 3, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
-    {"set_array_source_offset_negative", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), -1, 0, 1, a.Plain()); },
+    {"set_array_source_offset_negative",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), -1, 0, 1, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
-    {"set_array_source_offset_largest", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), kLongMax, 0, 1, a.Plain()); },
+    {"set_array_source_offset_largest",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), kLongMax, 0, 1, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
-    {"set_array_source_offset_smallest", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), kLongMin, 0, 1, a.Plain()); },
+    {"set_array_source_offset_smallest",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), kLongMin, 0, 1, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
     // A run from far below the caller's array: it fits the end test, but
     // no element of it can be fetched, whatever its length.
     {"set_array_source_offset_smallest_longest_run",
-     [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), kLongMin, 0, kLongMax, a.Plain()); },
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), kLongMin, 0, kLongMax, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
-    {"set_array_count_negative", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), 0, 0, -1, a.Plain()); },
+    {"set_array_count_negative",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), 0, 0, -1, a.Plain());
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_lower_bound_at_top", [](T t) { Bstr p = B("L"); ArrayValue a(VT_I4, kLongMax - 1); return t.object->SetLongArray(p.Get(), 0, 0, 3, a.Plain()); },
+    {"set_array_lower_bound_at_top",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a(VT_I4, kLongMax - 1);
+         return t.object->SetLongArray(p.Get(), 0, 0, 3, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
-    {"index_out_of_range", [](T t) { Bstr p = B("L[99999999999]"); LONG v = 0; return t.object->GetLong(p.Get(), &v); },
+    {"index_out_of_range",
+     [](T t) {
+         Bstr p = B("L[99999999999]");
+         LONG v = 0;
+         return t.object->GetLong(p.Get(), &v);
+     },
      DISP_E_OVERFLOW, Document::Unchanged},
-    {"index_smallest", [](T t) { Bstr p = B("L[-2147483648]"); LONG v = 0; return t.object->GetLong(p.Get(), &v); }, E_FAIL,
-     Document::Unchanged},
-    {"get_short_of_too_large", [](T t) { Bstr p = B("N"); Bstr v = B("40000"); t.object->SetString(p.Get(), v.Get()); SHORT s = 0; return t.object->GetShort(p.Get(), &s); },
+    {"index_smallest",
+     [](T t) {
+         Bstr p = B("L[-2147483648]");
+         LONG v = 0;
+         return t.object->GetLong(p.Get(), &v);
+     },
+     E_FAIL, Document::Unchanged},
+    {"get_short_of_too_large",
+     [](T t) {
+         Bstr p = B("N");
+         Bstr v = B("40000");
+         t.object->SetString(p.Get(), v.Get());
+         SHORT s = 0;
+         return t.object->GetShort(p.Get(), &s);
+     },
      DISP_E_OVERFLOW, Document::MayChange},
-    {"reserved_method_any_argument", [](T t) { return t.object->ReservedMethod(kLongMin); }, E_NOTIMPL, Document::Unchanged},
+    {"reserved_method_any_argument", [](T t) { return t.object->ReservedMethod(kLongMin); }, E_NOTIMPL,
+     Document::Unchanged},
 };
 
 const HostileCase kTextsAndNames[] = {
-    {"set_string_control_characters_is_encoded", [](T t) { Bstr p = B("N"); Bstr v = B("\x01\x02\x1f\x7f"); return t.object->SetString(p.Get(), v.Get()); },
+    {"set_string_control_characters_is_encoded",
+     [](T t) {
+         Bstr p = B("N");
+         Bstr v = B("\x01\x02\x1f\x7f");
+         return t.object->SetString(p.Get(), v.Get());
+     },
      S_OK, Document::MayChange},
-    {"set_long_name_with_blank", [](T t) { Bstr p = B("a b"); return t.object->SetLong(p.Get(), 1); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"set_long_name_with_control", [](T t) { Bstr p = B("A.x\x01y"); return t.object->SetLong(p.Get(), 1); }, E_INVALIDARG,
-     Document::MayChange},
-    {"set_long_name_starting_with_digit", [](T t) { Bstr p = B("1st"); return t.object->SetLong(p.Get(), 1); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"set_long_name_with_markup", [](T t) { Bstr p = B("<x>"); return t.object->SetLong(p.Get(), 1); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"create_item_bad_index", [](T t) { Bstr p = B("L[x]"); return t.object->CreateItem(p.Get()); }, DISP_E_TYPEMISMATCH,
-     Document::Unchanged},
-    {"set_count_bad_name", [](T t) { Bstr p = B("&x"); return t.object->SetCount(p.Get(), 2); }, E_INVALIDARG,
-     Document::Unchanged},
-    {"add_element_bad_name", [](T t) { Bstr n = B("a b"); Bstr v = B("t"); return t.object->AddElement(nullptr, n.Get(), v.Get(), nullptr); },
+    {"set_long_name_with_blank",
+     [](T t) {
+         Bstr p = B("a b");
+         return t.object->SetLong(p.Get(), 1);
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"add_element_text_with_control", [](T t) { Bstr n = B("X"); Bstr v = B("a\x01"); return t.object->AddElement(nullptr, n.Get(), v.Get(), nullptr); },
+    {"set_long_name_with_control",
+     [](T t) {
+         Bstr p = B("A.x\x01y");
+         return t.object->SetLong(p.Get(), 1);
+     },
      E_INVALIDARG, Document::MayChange},
-    {"add_element_under_foreign_object", [](T t) { Bstr n = B("X"); Bstr v = B("t"); return t.object->AddElement(t.object, n.Get(), v.Get(), nullptr); },
+    {"set_long_name_starting_with_digit",
+     [](T t) {
+         Bstr p = B("1st");
+         return t.object->SetLong(p.Get(), 1);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"set_long_name_with_markup",
+     [](T t) {
+         Bstr p = B("<x>");
+         return t.object->SetLong(p.Get(), 1);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"create_item_bad_index",
+     [](T t) {
+         Bstr p = B("L[x]");
+         return t.object->CreateItem(p.Get());
+     },
+     DISP_E_TYPEMISMATCH, Document::Unchanged},
+    {"set_count_bad_name",
+     [](T t) {
+         Bstr p = B("&x");
+         return t.object->SetCount(p.Get(), 2);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"add_element_bad_name",
+     [](T t) {
+         Bstr n = B("a b");
+         Bstr v = B("t");
+         return t.object->AddElement(nullptr, n.Get(), v.Get(), nullptr);
+     },
+     E_INVALIDARG, Document::Unchanged},
+    {"add_element_text_with_control",
+     [](T t) {
+         Bstr n = B("X");
+         Bstr v = B("a\x01");
+         return t.object->AddElement(nullptr, n.Get(), v.Get(), nullptr);
+     },
+     E_INVALIDARG, Document::MayChange},
+    {"add_element_under_foreign_object",
+     [](T t) {
+         Bstr n = B("X");
+         Bstr v = B("t");
+         return t.object->AddElement(t.object, n.Get(), v.Get(), nullptr);
+     },
      E_NOINTERFACE, Document::Unchanged},
-    {"find_element_under_foreign_object", [](T t) { Bstr n = B("X"); ComPtr<IDispatch> e; return t.object->FindElement(t.object, n.Get(), e.Put()); },
+    {"find_element_under_foreign_object",
+     [](T t) {
+         Bstr n = B("X");
+         ComPtr<IDispatch> e;
+         return t.object->FindElement(t.object, n.Get(), e.Put());
+     },
      E_NOINTERFACE, Document::Unchanged},
-    {"get_element_text_of_foreign_object", [](T t) { BSTR v = nullptr; return t.object->GetElementText(t.object, &v); },
+    {"get_element_text_of_foreign_object",
+     [](T t) {
+         BSTR v = nullptr;
+         return t.object->GetElementText(t.object, &v);
+     },
      E_NOINTERFACE, Document::Unchanged},
-    {"get_element_text_two_children", [](T t) { Bstr v = B("x"); t.object->AppendElement(t.element, v.Get(), v.Get()); BSTR text = nullptr; return t.object->GetElementText(t.element, &text); },
+    {"get_element_text_two_children",
+     [](T t) {
+         Bstr v = B("x");
+         t.object->AppendElement(t.element, v.Get(), v.Get());
+         BSTR text = nullptr;
+         return t.object->GetElementText(t.element, &text);
+     },
      E_FAIL, Document::MayChange},
-    {"save_to_missing_folder", [](T t) { Bstr f = B("/nonexistent-folder-qiv/x.xml"); return t.object->SaveToFile(f.Get()); },
+    {"save_to_missing_folder",
+     [](T t) {
+         Bstr f = B("/nonexistent-folder-qiv/x.xml");
+         return t.object->SaveToFile(f.Get());
+     },
      E_UNEXPECTED, Document::Unchanged},
-    {"load_from_missing_file", [](T t) { Bstr f = B("/nonexistent-folder-qiv/x.xml"); return t.object->LoadFromFile(f.Get()) == S_OK ? S_OK : E_FAIL; },
+    {"load_from_missing_file",
+     [](T t) {
+         Bstr f = B("/nonexistent-folder-qiv/x.xml");
+         return t.object->LoadFromFile(f.Get()) == S_OK ? S_OK : E_FAIL;
+     },
      E_FAIL, Document::Unchanged},
 };
 
 const HostileCase kVariantTypes[] = {
-    {"set_array_scalar", [](T t) { Bstr p = B("L"); return t.object->SetLongArray(p.Get(), 0, 0, 1, Long(5)); },
+    {"set_array_scalar",
+     [](T t) {
+         Bstr p = B("L");
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, Long(5));
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_empty", [](T t) { Bstr p = B("L"); return t.object->SetLongArray(p.Get(), 0, 0, 1, NoArray(VT_EMPTY)); },
+    {"set_array_empty",
+     [](T t) {
+         Bstr p = B("L");
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, NoArray(VT_EMPTY));
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_of_variants", [](T t) { Bstr p = B("L"); ArrayValue a(VT_VARIANT); return t.object->SetLongArray(p.Get(), 0, 0, 1, a.Plain()); },
+    {"set_array_of_variants",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a(VT_VARIANT);
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, a.Plain());
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_by_reference", [](T t) { Bstr p = B("L"); ArrayValue a; return t.object->SetLongArray(p.Get(), 0, 0, 1, a.ByReference()); },
+    {"set_array_by_reference",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a;
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, a.ByReference());
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_other_element_type", [](T t) { Bstr p = B("L"); ArrayValue a(VT_I2); return t.object->SetLongArray(p.Get(), 0, 0, 1, a.Plain()); },
+    {"set_array_other_element_type",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a(VT_I2);
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, a.Plain());
+     },
      E_INVALIDARG, Document::Unchanged},
-    {"set_array_null_array", [](T t) { Bstr p = B("L"); return t.object->SetLongArray(p.Get(), 0, 0, 1, NoArray(VT_ARRAY | VT_I4)); },
+    {"set_array_null_array",
+     [](T t) {
+         Bstr p = B("L");
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, NoArray(VT_ARRAY | VT_I4));
+     },
      E_FAIL, Document::Unchanged},
-    {"set_array_two_dimensions", [](T t) { Bstr p = B("L"); ArrayValue a(VT_I4, 0, 2); return t.object->SetLongArray(p.Get(), 0, 0, 1, a.Plain()); },
+    {"set_array_two_dimensions",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a(VT_I4, 0, 2);
+         return t.object->SetLongArray(p.Get(), 0, 0, 1, a.Plain());
+     },
      E_FAIL, Document::Unchanged},
-    {"set_string_array_holding_longs", [](T t) { Bstr p = B("L"); ArrayValue a(VT_I4); return t.object->SetStringArray(p.Get(), 0, 0, 1, a.Relabelled(VT_BSTR)); },
+    {"set_string_array_holding_longs",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a(VT_I4);
+         return t.object->SetStringArray(p.Get(), 0, 0, 1, a.Relabelled(VT_BSTR));
+     },
      E_FAIL, Document::Unchanged},
-    {"set_double_array_holding_shorts", [](T t) { Bstr p = B("L"); ArrayValue a(VT_I2); return t.object->SetDoubleArray(p.Get(), 0, 0, 1, a.Relabelled(VT_R8)); },
+    {"set_double_array_holding_shorts",
+     [](T t) {
+         Bstr p = B("L");
+         ArrayValue a(VT_I2);
+         return t.object->SetDoubleArray(p.Get(), 0, 0, 1, a.Relabelled(VT_R8));
+     },
      E_FAIL, Document::Unchanged},
-    {"invoke_text_for_a_long", [](T t) { Bstr p = B("N"); Bstr v = B("abc"); return InvokeWith(t.object, kSetLong, {Text(v.Get()), Text(p.Get())}); },
+    {"invoke_text_for_a_long",
+     [](T t) {
+         Bstr p = B("N");
+         Bstr v = B("abc");
+         return InvokeWith(t.object, kSetLong, {Text(v.Get()), Text(p.Get())});
+     },
      DISP_E_TYPEMISMATCH, Document::Unchanged},
-    {"invoke_too_few_arguments", [](T t) { Bstr p = B("N"); return InvokeWith(t.object, kSetLong, {Text(p.Get())}); },
+    {"invoke_too_few_arguments",
+     [](T t) {
+         Bstr p = B("N");
+         return InvokeWith(t.object, kSetLong, {Text(p.Get())});
+     },
      DISP_E_BADPARAMCOUNT, Document::Unchanged},
-    {"invoke_too_many_arguments", [](T t) { Bstr p = B("N"); return InvokeWith(t.object, kGetLong, {Long(1), Long(2), Text(p.Get())}); },
+    {"invoke_too_many_arguments",
+     [](T t) {
+         Bstr p = B("N");
+         return InvokeWith(t.object, kGetLong, {Long(1), Long(2), Text(p.Get())});
+     },
      DISP_E_BADPARAMCOUNT, Document::Unchanged},
-    {"invoke_unknown_member", [](T t) { return InvokeWith(t.object, 999, {}); }, DISP_E_MEMBERNOTFOUND, Document::Unchanged},
-    {"invoke_object_for_a_path", [](T t) { VARIANT v; VariantInit(&v); v.vt = VT_DISPATCH; v.pdispVal = t.element; return InvokeWith(t.object, kSetLong, {Long(1), v}); },
+    {"invoke_unknown_member", [](T t) { return InvokeWith(t.object, 999, {}); }, DISP_E_MEMBERNOTFOUND,
+     Document::Unchanged},
+    {"invoke_object_for_a_path",
+     [](T t) {
+         VARIANT v;
+         VariantInit(&v);
+         v.vt = VT_DISPATCH;
+         v.pdispVal = t.element;
+         return InvokeWith(t.object, kSetLong, {Long(1), v});
+     },
      DISP_E_TYPEMISMATCH, Document::Unchanged},
 };
 

@@ -45,7 +45,8 @@ HRESULT LoadAndUse(IQivXml2* object, const std::string& text, const char* path)
     if (FAILED(status)) return status;
     Bstr p = MakeBstr(std::string(path));
     LONG value = 0;
-    if (object->SetLong(p.Get(), 7) != S_OK || object->GetLong(p.Get(), &value) != S_OK || value != 7) return E_UNEXPECTED;
+    if (object->SetLong(p.Get(), 7) != S_OK || object->GetLong(p.Get(), &value) != S_OK || value != 7)
+        return E_UNEXPECTED;
     return status;
 }
 
@@ -58,14 +59,15 @@ const std::string kBillionLaughs =
     "<DOCUMENT>&i;</DOCUMENT>";
 
 // One large entity referenced many times: little nesting, much expansion.
-const std::string kQuadraticBlowup = "<!DOCTYPE DOCUMENT [<!ENTITY big \"" + std::string(50000, 'x') + "\">]><DOCUMENT>" +
-                                     Repeat("&big;", 50000) + "</DOCUMENT>";
+const std::string kQuadraticBlowup = "<!DOCTYPE DOCUMENT [<!ENTITY big \"" + std::string(50000, 'x') +
+                                     "\">]><DOCUMENT>" + Repeat("&big;", 50000) + "</DOCUMENT>";
 
 const std::string kOutsideFile =
     "<!DOCTYPE DOCUMENT [<!ENTITY outside SYSTEM \"file:///etc/passwd\">]><DOCUMENT><A>&outside;</A></DOCUMENT>";
 
 constexpr size_t kDeepLevels = 100000;
-const std::string kDeepDocument = "<DOCUMENT>" + Repeat("<a>", kDeepLevels) + Repeat("</a>", kDeepLevels) + "</DOCUMENT>";
+const std::string kDeepDocument =
+    "<DOCUMENT>" + Repeat("<a>", kDeepLevels) + Repeat("</a>", kDeepLevels) + "</DOCUMENT>";
 const std::string kDeepPath = Repeat("a.", kDeepLevels / 4) + "end";
 // About 8 MB of items, and one text of 8 MB.
 const std::string kManyElements = "<DOCUMENT>" + Repeat("<I>1234567890</I>", 500000) + "<Last>1</Last></DOCUMENT>";
@@ -73,21 +75,30 @@ const std::string kLongText = "<DOCUMENT><Text>" + std::string(8 << 20, 'x') + "
 
 const HostileCase kMalformed[] = {
     {"empty", [](T t) { return LoadText(t.object, ""); }, kAnyFailure, Document::Unchanged},
-    {"declaration_only", [](T t) { return LoadText(t.object, "<?xml version=\"1.0\"?>"); }, kAnyFailure, Document::Unchanged},
+    {"declaration_only", [](T t) { return LoadText(t.object, "<?xml version=\"1.0\"?>"); }, kAnyFailure,
+     Document::Unchanged},
     {"unclosed", [](T t) { return LoadText(t.object, "<DOCUMENT><A>1</A>"); }, kAnyFailure, Document::Unchanged},
     {"two_roots", [](T t) { return LoadText(t.object, "<DOCUMENT/><DOCUMENT/>"); }, kAnyFailure, Document::Unchanged},
-    {"crossed_tags", [](T t) { return LoadText(t.object, "<DOCUMENT><A><B></A></B></DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
-    {"undefined_entity", [](T t) { return LoadText(t.object, "<DOCUMENT>&nope;</DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
-    {"markup_in_attribute", [](T t) { return LoadText(t.object, "<DOCUMENT a=\"<\"/>"); }, kAnyFailure, Document::Unchanged},
-    {"control_character", [](T t) { return LoadText(t.object, "<DOCUMENT>\x01</DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
+    {"crossed_tags", [](T t) { return LoadText(t.object, "<DOCUMENT><A><B></A></B></DOCUMENT>"); }, kAnyFailure,
+     Document::Unchanged},
+    {"undefined_entity", [](T t) { return LoadText(t.object, "<DOCUMENT>&nope;</DOCUMENT>"); }, kAnyFailure,
+     Document::Unchanged},
+    {"markup_in_attribute", [](T t) { return LoadText(t.object, "<DOCUMENT a=\"<\"/>"); }, kAnyFailure,
+     Document::Unchanged},
+    {"control_character", [](T t) { return LoadText(t.object, "<DOCUMENT>\x01</DOCUMENT>"); }, kAnyFailure,
+     Document::Unchanged},
     // Bytes in a file are read as their declaration says; a string handed
     // to LoadXml is characters already, whatever it declares.
-    {"bad_utf8", [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT>\xc3\x28</DOCUMENT>"); },
+    {"bad_utf8",
+     [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DOCUMENT>\xc3\x28</DOCUMENT>"); },
      kAnyFailure, Document::Unchanged},
-    {"unknown_encoding", [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"x-nothing\"?><DOCUMENT/>"); },
-     kAnyFailure, Document::Unchanged},
-    {"text_after_root", [](T t) { return LoadText(t.object, "<DOCUMENT/>trailing"); }, kAnyFailure, Document::Unchanged},
-    {"malformed_file", [](T t) { return LoadFile(t.object, "<DOCUMENT><A></DOCUMENT>"); }, kAnyFailure, Document::Unchanged},
+    {"unknown_encoding",
+     [](T t) { return LoadFile(t.object, "<?xml version=\"1.0\" encoding=\"x-nothing\"?><DOCUMENT/>"); }, kAnyFailure,
+     Document::Unchanged},
+    {"text_after_root", [](T t) { return LoadText(t.object, "<DOCUMENT/>trailing"); }, kAnyFailure,
+     Document::Unchanged},
+    {"malformed_file", [](T t) { return LoadFile(t.object, "<DOCUMENT><A></DOCUMENT>"); }, kAnyFailure,
+     Document::Unchanged},
 };
 
 const HostileCase kExpansion[] = {
@@ -147,7 +158,8 @@ const HostileCase kSize[] = {
     // children: inserting each item ahead of them all took half a minute.
     {"array_grown_beside_many_children",
      [](T t) {
-         HRESULT status = LoadText(t.object, "<DOCUMENT><P>" + Repeat("<X/>", 500000) + "<Last>1</Last></P></DOCUMENT>");
+         HRESULT status =
+             LoadText(t.object, "<DOCUMENT><P>" + Repeat("<X/>", 500000) + "<Last>1</Last></P></DOCUMENT>");
          if (status == S_OK) status = t.object->SetCount(MakeBstr(std::string("P")).Get(), 500000);
          LONG value = 0;
          if (status == S_OK) status = t.object->SetLong(MakeBstr(std::string("P[499999]")).Get(), 7);

@@ -43,9 +43,6 @@ inline std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return
 // Runs one row on a fresh object and checks it.
 void RunHostileCase(const HostileCase& row);
 
-inline std::string HostileCaseName(const ::testing::TestParamInfo<HostileCase>& param)
-{
-    return param.param.name;
-}
+inline std::string HostileCaseName(const ::testing::TestParamInfo<HostileCase>& param) { return param.param.name; }
 
 }  // namespace qiv::test

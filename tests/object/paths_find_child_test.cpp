@@ -108,10 +108,18 @@ TEST_P(NameMatching, ComparesWorkingStringsFoldingAsciiCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameMatching,
-                         ::testing::Values(NameCase{"Stra\xDF" "e", "0"}, NameCase{"STRA\xDF" "E", "0"},
+                         ::testing::Values(NameCase{"Stra\xDF"
+                                                    "e",
+                                                    "0"},
+                                           NameCase{"STRA\xDF"
+                                                    "E",
+                                                    "0"},
                                            NameCase{"strasse", ""}, NameCase{"\xC9", "1"},
                                            NameCase{"\xE9", ""},  // é is not folded to É
-                                           NameCase{"Stra\xDF", ""}, NameCase{"Stra\xDF" "e ", ""}));
+                                           NameCase{"Stra\xDF", ""},
+                                           NameCase{"Stra\xDF"
+                                                    "e ",
+                                                    ""}));
 
 class CreateItemTest : public ::testing::Test {
 protected:

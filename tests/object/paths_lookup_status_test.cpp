@@ -38,9 +38,9 @@ ParentScript WithChildren(std::vector<ChildScript> items)
 struct LookupCase {
     const char* what;
     ParentScript parent;
-    HRESULT status;        // the lookup of "B" without create
-    int yields;            // index of the child handed back, or -1
-    bool createAppends;    // whether a lookup with create appends a new element
+    HRESULT status;      // the lookup of "B" without create
+    int yields;          // index of the child handed back, or -1
+    bool createAppends;  // whether a lookup with create appends a new element
 };
 
 std::ostream& operator<<(std::ostream& os, const LookupCase& c) { return os << c.what; }
@@ -132,8 +132,8 @@ class ItemIndexEquivalence : public ::testing::TestWithParam<IndexCase> {};
 
 std::vector<ChildScript> Items(std::vector<ChildScript> inserted, size_t at)
 {
-    std::vector<ChildScript> items = {Named(u"VALUE0"), Named(u"value1", S_FALSE), Named(u"VALUE1"),
-                                      Named(u"VALUE02"), Named(u"VALUE-1"),       Untagged(),
+    std::vector<ChildScript> items = {Named(u"VALUE0"),  Named(u"value1", S_FALSE), Named(u"VALUE1"),
+                                      Named(u"VALUE02"), Named(u"VALUE-1"),         Untagged(),
                                       Named(u"VALUE3"),  Named(u"VaLuE2")};
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
     return items;
@@ -162,15 +162,14 @@ TEST_P(ItemIndexEquivalence, EveryNumberAnswersAsItsLookup)
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ItemIndexEquivalence,
-    ::testing::Values(IndexCase{"all_answer", WithChildren(Items({}, 0)), true},
-                      IndexCase{"passed_over_first",
-                                WithChildren(Items({FailingQuery(E_NOINTERFACE, u"VALUE0")}, 0)), false},
-                      IndexCase{"last_tag_request_fails",
-                                WithChildren(Items({FailingTag(E_FAIL, u"VALUE4")}, 8)), false},
-                      IndexCase{"fetch_fails", WithChildren(Items({FailingFetch()}, 3)), false},
-                      IndexCase{"out_of_memory", WithChildren(Items({FailingTag(E_OUTOFMEMORY)}, 2)), false},
-                      IndexCase{"length_request_fails", ParentScript{S_OK, true, kRefused, Items({}, 0), S_OK}, false},
-                      IndexCase{"no_collection", ParentScript{S_FALSE, false, S_OK, {}, S_OK}, true}),
+    ::testing::Values(
+        IndexCase{"all_answer", WithChildren(Items({}, 0)), true},
+        IndexCase{"passed_over_first", WithChildren(Items({FailingQuery(E_NOINTERFACE, u"VALUE0")}, 0)), false},
+        IndexCase{"last_tag_request_fails", WithChildren(Items({FailingTag(E_FAIL, u"VALUE4")}, 8)), false},
+        IndexCase{"fetch_fails", WithChildren(Items({FailingFetch()}, 3)), false},
+        IndexCase{"out_of_memory", WithChildren(Items({FailingTag(E_OUTOFMEMORY)}, 2)), false},
+        IndexCase{"length_request_fails", ParentScript{S_OK, true, kRefused, Items({}, 0), S_OK}, false},
+        IndexCase{"no_collection", ParentScript{S_FALSE, false, S_OK, {}, S_OK}, true}),
     [](const ::testing::TestParamInfo<IndexCase>& param) { return std::string(param.param.what); });
 
 }  // namespace

@@ -106,8 +106,7 @@ inline ComPtr<IXMLElement> AppendNamed(IQivXml2* object, IXMLElement* parent, co
 {
     ComPtr<IXMLElement> element;
     ComPtr<IXMLDocument> document = DocumentOf(object);
-    if (!document || FAILED(document->createElement(LongVariant(XMLELEMTYPE_ELEMENT), g_emptyVariant,
-                                                    element.Put()))) {
+    if (!document || FAILED(document->createElement(LongVariant(XMLELEMTYPE_ELEMENT), g_emptyVariant, element.Put()))) {
         ADD_FAILURE() << "createElement failed";
         return {};
     }

@@ -56,9 +56,9 @@ TEST_F(PropertyStoreOnItsOwn, ValuesAndElementsGoToItsDocument)
     ASSERT_EQ(Store().GetLong(MakeBstr(std::string("a.b")).Get(), &value), S_OK);
     EXPECT_EQ(value, 12);
     ComPtr<IDispatch> added;
-    ASSERT_EQ(Store().AddElement(nullptr, MakeBstr(std::string("E")).Get(), MakeBstr(std::string("t")).Get(),
-                                 added.Put()),
-              S_OK);
+    ASSERT_EQ(
+        Store().AddElement(nullptr, MakeBstr(std::string("E")).Get(), MakeBstr(std::string("t")).Get(), added.Put()),
+        S_OK);
     EXPECT_EQ(StoreBody(),
               "<DOCUMENT><L COUNT=\"2\"><VALUE0>5</VALUE0><VALUE1>6</VALUE1></L><A><B>12</B></A><E>t</E></DOCUMENT>");
     EXPECT_EQ(ObjectBody(), kObjectBody);

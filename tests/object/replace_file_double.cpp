@@ -16,10 +16,7 @@ using ReplaceFileFn = BOOL (*)(LPCSTR, LPCSTR, LPCSTR, DWORD, LPVOID, LPVOID);
 
 namespace qiv::test {
 
-void LoseTheReplacedFileOnce()
-{
-    g_loseTheReplacedFile = true;
-}
+void LoseTheReplacedFileOnce() { g_loseTheReplacedFile = true; }
 
 }  // namespace qiv::test
 
@@ -32,6 +29,5 @@ extern "C" BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFile
         return FALSE;
     }
     static const auto standIn = reinterpret_cast<ReplaceFileFn>(dlsym(RTLD_NEXT, "ReplaceFileA"));
-    return standIn(lpReplacedFileName, lpReplacementFileName, lpBackupFileName, dwReplaceFlags, lpExclude,
-                   lpReserved);
+    return standIn(lpReplacedFileName, lpReplacementFileName, lpBackupFileName, dwReplaceFlags, lpExclude, lpReserved);
 }

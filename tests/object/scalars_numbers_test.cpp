@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"short_max", QIV_SET(SetShort, SHRT_MAX), "32767"},
         TextCase{"short_minus_one", QIV_SET(SetShort, -1), "-1"},
         TextCase{"long_min", QIV_SET(SetLong, INT_MIN), "-2147483648"},
-        TextCase{"long_max", QIV_SET(SetLong, INT_MAX), "2147483647"},
-        TextCase{"long_zero", QIV_SET(SetLong, 0), "0"},
+        TextCase{"long_max", QIV_SET(SetLong, INT_MAX), "2147483647"}, TextCase{"long_zero", QIV_SET(SetLong, 0), "0"},
         TextCase{"float_tenth", QIV_SET(SetFloat, 0.1f), "0.100000"},
         TextCase{"float_max", QIV_SET(SetFloat, FLT_MAX), "340282346638528859811704183484516925440.000000"},
         TextCase{"float_tiny", QIV_SET(SetFloat, 1e-7f), "0.000000"},
@@ -79,8 +78,8 @@ TEST(NumberText, DoubleTextMatchesPrintfInTheCLocale)
     ASSERT_TRUE(object);
     Bstr path = MakeBstr(std::string("D"));
     std::mt19937_64 random(99);
-    std::vector<double> values = {DBL_MAX, -DBL_MAX, DBL_MIN, DBL_TRUE_MIN, 0.5e-6, 1.5e-6, 2.5e-6, 0.0000005,
-                                  123456789.0000005, 1e300, 9007199254740993.0};
+    std::vector<double> values = {DBL_MAX,   -DBL_MAX,          DBL_MIN, DBL_TRUE_MIN,      0.5e-6, 1.5e-6, 2.5e-6,
+                                  0.0000005, 123456789.0000005, 1e300,   9007199254740993.0};
     for (int i = 0; i < 1000; ++i) {
         const uint64_t bits = random();
         double value;

@@ -84,8 +84,8 @@ TEST_P(FailingAllocation, EachFailureAnswersOutOfMemoryAndLeavesTheObjectUsable)
             EXPECT_TRUE(status == E_OUTOFMEMORY || SUCCEEDED(status))
                 << "allocation " << n << " failed, status 0x" << std::hex << status;
         }
-        EXPECT_FALSE(HasTwinSiblings(RootOf(object.Get()).Get())) << "after allocation " << n << ": "
-                                                                   << OutlineOf(object.Get());
+        EXPECT_FALSE(HasTwinSiblings(RootOf(object.Get()).Get()))
+            << "after allocation " << n << ": " << OutlineOf(object.Get());
         Bstr check = MakeBstr(std::string("After.Check"));
         LONG number = 0;
         ASSERT_EQ(object->SetLong(check.Get(), 5), S_OK) << "after allocation " << n;
@@ -95,17 +95,18 @@ TEST_P(FailingAllocation, EachFailureAnswersOutOfMemoryAndLeavesTheObjectUsable)
     EXPECT_TRUE(ranClean) << "the call still hit a fault after " << kMaxAttempts << " allocations";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FailingAllocation,
-    ::testing::Values(MemoryCase{"set_encoded_string", Call::SetString, "New.S", "a\tb"},
-                      MemoryCase{"set_plain_string", Call::SetString, "S", "plain"},
-                      MemoryCase{"get_encoded_string", Call::GetString, "S", ""},
-                      MemoryCase{"get_plain_string", Call::GetString, "N", ""},
-                      MemoryCase{"set_double", Call::SetDouble, "New.D", ""},
-                      MemoryCase{"set_double_existing", Call::SetDouble, "N", ""},
-                      MemoryCase{"get_long_item", Call::GetLong, "L[1]", ""},
-                      MemoryCase{"create_item", Call::CreateItem, "Q.R.S", ""}),
-    [](const ::testing::TestParamInfo<MemoryCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, FailingAllocation,
+                         ::testing::Values(MemoryCase{"set_encoded_string", Call::SetString, "New.S", "a\tb"},
+                                           MemoryCase{"set_plain_string", Call::SetString, "S", "plain"},
+                                           MemoryCase{"get_encoded_string", Call::GetString, "S", ""},
+                                           MemoryCase{"get_plain_string", Call::GetString, "N", ""},
+                                           MemoryCase{"set_double", Call::SetDouble, "New.D", ""},
+                                           MemoryCase{"set_double_existing", Call::SetDouble, "N", ""},
+                                           MemoryCase{"get_long_item", Call::GetLong, "L[1]", ""},
+                                           MemoryCase{"create_item", Call::CreateItem, "Q.R.S", ""}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace qiv::test

@@ -68,9 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"markup", "<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>", false},
                       StringCase{"tab", "a\tb", "YQli", true}, StringCase{"control_one", "\x01", "AQ==", true},
                       StringCase{"control_two", "a\x01", "YQE=", true},
-                      StringCase{"control_four", "ab\x01" "c", "YWIBYw==", true},
-                      StringCase{"delete", "\x7F", "fw==", true},
-                      StringCase{"line_end", "line\r\n", "bGluZQ0K", true},
+                      StringCase{"control_four",
+                                 "ab\x01"
+                                 "c",
+                                 "YWIBYw==", true},
+                      StringCase{"delete", "\x7F", "fw==", true}, StringCase{"line_end", "line\r\n", "bGluZQ0K", true},
                       StringCase{"e_acute", "\xE9", "6Q==", true}),
     [](const ::testing::TestParamInfo<StringCase>& param) { return std::string(param.param.name); });
 
@@ -104,8 +106,9 @@ TEST_F(StringValueTest, ValueEndsAtItsFirstNul)
 
 TEST_F(StringValueTest, OnlyAnUpperCaseYesMarkerDecodes)
 {
-    ASSERT_EQ(Load(m_object.Get(), "<DOCUMENT><L ENCODED=\"yes\">YQli</L><N ENCODED=\"NO\">YQli</N>"
-                                   "<Y ENCODED=\"YES\">YQli</Y></DOCUMENT>"),
+    ASSERT_EQ(Load(m_object.Get(),
+                   "<DOCUMENT><L ENCODED=\"yes\">YQli</L><N ENCODED=\"NO\">YQli</N>"
+                   "<Y ENCODED=\"YES\">YQli</Y></DOCUMENT>"),
               S_OK);
     EXPECT_EQ(Get("L"), std::make_pair(S_OK, std::string("YQli")));
     EXPECT_EQ(Get("N"), std::make_pair(S_OK, std::string("YQli")));

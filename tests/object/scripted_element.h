@@ -15,16 +15,16 @@ namespace qiv::test {
 
 struct ChildScript {
     std::u16string tag;
-    bool hasTag = true;           // false: the tag-name request gives no string
-    HRESULT fetch = S_OK;         // the collection's item request for this child
-    HRESULT query = S_OK;         // its query for IXMLElement
-    HRESULT tagStatus = S_OK;     // its tag-name request
+    bool hasTag = true;        // false: the tag-name request gives no string
+    HRESULT fetch = S_OK;      // the collection's item request for this child
+    HRESULT query = S_OK;      // its query for IXMLElement
+    HRESULT tagStatus = S_OK;  // its tag-name request
 };
 
 struct ParentScript {
-    HRESULT children = S_OK;      // get_children
-    bool hasCollection = true;    // false: get_children gives no collection
-    HRESULT length = S_OK;        // get_length
+    HRESULT children = S_OK;    // get_children
+    bool hasCollection = true;  // false: get_children gives no collection
+    HRESULT length = S_OK;      // get_length
     std::vector<ChildScript> items;
     HRESULT addChild = S_OK;
 };
@@ -94,8 +94,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_tagName(BSTR* tag) override
     {
-        *tag = m_child.hasTag ? SysAllocStringLen(m_child.tag.data(), static_cast<UINT>(m_child.tag.size()))
-                              : nullptr;
+        *tag = m_child.hasTag ? SysAllocStringLen(m_child.tag.data(), static_cast<UINT>(m_child.tag.size())) : nullptr;
         return m_child.tagStatus;
     }
     HRESULT STDMETHODCALLTYPE get_children(IXMLElementCollection** children) override;
@@ -126,10 +125,7 @@ class ScriptedCollection : public ScriptedObject<IXMLElementCollection> {
 public:
     explicit ScriptedCollection(ScriptedElement* parent, HRESULT length) : m_parent(parent), m_length(length) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        return Answer(riid, object, S_OK);
-    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override { return Answer(riid, object, S_OK); }
     HRESULT STDMETHODCALLTYPE get_length(LONG* length) override
     {
         *length = static_cast<LONG>(m_parent->Children().size());

@@ -50,22 +50,29 @@ public:
     {
         m_step = step;
         switch (Pick(20)) {
-        case 0: case 1: case 2: SetLong(); break;
-        case 3: case 4: SetString(); break;
+        case 0:
+        case 1:
+        case 2: SetLong(); break;
+        case 3:
+        case 4: SetString(); break;
         case 5: SetDouble(); break;
         case 6: SetShort(); break;
         case 7: SetFloat(); break;
         case 8: CreateItem(); break;
         case 9: ReadAsOtherType(); break;
         case 10: ReadMissing(); break;
-        case 11: case 12: SetCount(); break;
+        case 11:
+        case 12: SetCount(); break;
         case 13: SetLongRun(); break;
         case 14: SetStringRun(); break;
         case 15: GetLongRun(); break;
         case 16: ThroughText(); break;
         case 17: ThroughFile(); break;
         case 18: RefusedLoad(); break;
-        default: if (Pick(10) == 0) Reset(); else SetLong(); break;
+        default:
+            if (Pick(10) == 0) Reset();
+            else SetLong();
+            break;
         }
         return !::testing::Test::HasFailure() && Compare();
     }
@@ -95,8 +102,8 @@ private:
     // edges, with control characters or letters beyond ASCII.
     std::string ValueText()
     {
-        static const char* const kFixed[] = {"", " ", "  two  ", "a\tb", "line\nbreak", "cr\rlf", "\x01", "caf\xe9",
-                                              "&<>\"'", "YQ==", "  "};
+        static const char* const kFixed[] = {"",     " ",       "  two  ", "a\tb", "line\nbreak", "cr\rlf",
+                                             "\x01", "caf\xe9", "&<>\"'",  "YQ==", "  "};
         if (Pick(2) == 0) return kFixed[Pick(sizeof kFixed / sizeof kFixed[0])];
         std::string text;
         const unsigned length = Pick(12);
@@ -254,7 +261,8 @@ private:
         }
         ASSERT_EQ(status, S_OK) << Where();
         for (LONG i = 0; i < count; ++i)
-            m_model.Arrays()[key].items[static_cast<size_t>(first + i)] = std::to_string(values[static_cast<size_t>(i)]);
+            m_model.Arrays()[key].items[static_cast<size_t>(first + i)] =
+                std::to_string(values[static_cast<size_t>(i)]);
     }
 
     void SetStringRun()
@@ -288,7 +296,8 @@ private:
             return;
         }
         ASSERT_EQ(status, S_OK) << Where();
-        for (LONG i = 0; i < count; ++i) m_model.Arrays()[key].items[static_cast<size_t>(first + i)] = values[static_cast<size_t>(i)];
+        for (LONG i = 0; i < count; ++i)
+            m_model.Arrays()[key].items[static_cast<size_t>(first + i)] = values[static_cast<size_t>(i)];
     }
 
     void GetLongRun()

@@ -102,7 +102,7 @@ TEST(WorkingString, FromAutomationStrings)
     const Case cases[] = {
         {u"", 0, ""},
         {u"plain", 5, "plain"},
-        {u"ends\0here", 9, "ends"},                 // at the first NUL
+        {u"ends\0here", 9, "ends"},                     // at the first NUL
         {u"caf\u00E9 au lait", 12, "caf\xE9 au lait"},  // through the code page
         {u"\u00E9t\u00E9\0later", 9, "\xE9t\xE9"},
         {u"\u4E2D", 1, "?"},  // not in the code page: its default character

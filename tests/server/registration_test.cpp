@@ -84,10 +84,7 @@ std::string StoredValue(const std::string& keyPath, const char* valueName = null
     return std::string(data, size);
 }
 
-std::string Sz(const std::string& text)
-{
-    return text + std::string(1, '\0');
-}
+std::string Sz(const std::string& text) { return text + std::string(1, '\0'); }
 
 std::string WithTypeLibExtension(const std::string& modulePath)
 {
@@ -222,7 +219,7 @@ TEST_F(RegistrationTest, TheModulesTruePathIsRegisteredWhateverTheCodePageHolds)
 {
     const char* const folderNames[] = {
         "plain",
-        "Caf\xC3\xA9",                        // in windows-1252
+        "Caf\xC3\xA9",                       // in windows-1252
         "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82",  // Cyrillic, outside it
         "\xE6\x97\xA5\xE6\x9C\xAC",          // CJK, outside it
     };

@@ -24,10 +24,7 @@ namespace qiv::test {
 inline constexpr const char kRelocatedRunVariable[] = "QIV_RELOCATED_RUN";
 
 // True inside the relocated copy.
-inline bool InRelocatedRun()
-{
-    return std::getenv(kRelocatedRunVariable) != nullptr;
-}
+inline bool InRelocatedRun() { return std::getenv(kRelocatedRunVariable) != nullptr; }
 
 // Runs the current test in a relocated copy of this binary; answers the
 // copy's exit status (0: the test passed there) and keeps what the copy

@@ -74,14 +74,8 @@ private:
     void* m_handle;
 };
 
-inline std::string BuiltModulePath()
-{
-    return std::string(QIV_BUILD_DIR) + "/QivXml.so";
-}
+inline std::string BuiltModulePath() { return std::string(QIV_BUILD_DIR) + "/QivXml.so"; }
 
-inline std::string BuiltTypeLibraryPath()
-{
-    return std::string(QIV_BUILD_DIR) + "/QivXml.tlb";
-}
+inline std::string BuiltTypeLibraryPath() { return std::string(QIV_BUILD_DIR) + "/QivXml.tlb"; }
 
 }  // namespace qiv::test

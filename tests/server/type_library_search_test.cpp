@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 void* const kUntouched = reinterpret_cast<void*>(0x1234);
 
 // In the build folder's binary, the test only runs its relocated copy.
-#define QIV_RUN_RELOCATED()                                                   \
-    do {                                                                      \
-        if (!InRelocatedRun()) {                                              \
-            std::string relocatedOutput;                                      \
+#define QIV_RUN_RELOCATED()                                                            \
+    do {                                                                               \
+        if (!InRelocatedRun()) {                                                       \
+            std::string relocatedOutput;                                               \
             EXPECT_EQ(RunCurrentTestRelocated(relocatedOutput), 0) << relocatedOutput; \
-            return;                                                           \
-        }                                                                     \
+            return;                                                                    \
+        }                                                                              \
     } while (0)
 
 // A copy of the module as name.so, with its type library beside it as

@@ -23,10 +23,7 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
-std::string TempFolder::File(const std::string& name) const
-{
-    return m_path + "/" + name;
-}
+std::string TempFolder::File(const std::string& name) const { return m_path + "/" + name; }
 
 std::string ReadWholeFile(const std::string& path)
 {

@@ -45,7 +45,8 @@ int UseOneObject(int thread, int round)
     failures += object->GetCount(array.Get(), &count) != S_OK || count != kItems;
 
     Bstr xml;
-    failures += object->GetXml(xml.Put()) != S_OK || ToWorkingString(xml.Get()).find(std::to_string(mine)) == std::string::npos;
+    failures +=
+        object->GetXml(xml.Put()) != S_OK || ToWorkingString(xml.Get()).find(std::to_string(mine)) == std::string::npos;
 
     ComPtr<IDispatch> element;
     Bstr name = ToBstr("Added");

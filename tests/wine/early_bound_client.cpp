@@ -46,24 +46,15 @@ void CheckStatus(HRESULT actual, HRESULT expected, const char* what, int line)
 #define CHECK(condition) Check((condition), #condition, __LINE__)
 #define CHECK_HR(call, expected) CheckStatus((call), (expected), #call, __LINE__)
 
-Bstr B(const wchar_t* text)
-{
-    return Bstr::Attach(SysAllocString(text));
-}
+Bstr B(const wchar_t* text) { return Bstr::Attach(SysAllocString(text)); }
 
-bool TextIs(BSTR actual, const wchar_t* expected)
-{
-    return actual && std::wcscmp(actual, expected) == 0;
-}
+bool TextIs(BSTR actual, const wchar_t* expected) { return actual && std::wcscmp(actual, expected) == 0; }
 
 // A value that no call writes, to tell "left as it was" from "written".
 BSTR const kUntouchedBstr = reinterpret_cast<BSTR>(static_cast<UINT_PTR>(0x5A5A5A50));
 
 // The module as the component runtime loaded it from its registration.
-HMODULE LoadedModule()
-{
-    return GetModuleHandleA("QivXml.dll");
-}
+HMODULE LoadedModule() { return GetModuleHandleA("QivXml.dll"); }
 
 template <class Function>
 Function Export(const char* name)

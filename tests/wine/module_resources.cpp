@@ -23,7 +23,7 @@ namespace {
 using qiv::Bstr;
 using qiv::ComPtr;
 
-const wchar_t* const kVersionStrings[] = {L"CompanyName",      L"FileDescription", L"FileVersion", L"InternalName",
+const wchar_t* const kVersionStrings[] = {L"CompanyName",      L"FileDescription", L"FileVersion",   L"InternalName",
                                           L"OriginalFilename", L"ProductName",     L"ProductVersion"};
 
 std::string Utf8(const wchar_t* text)
@@ -60,16 +60,14 @@ bool PrintVersion(const wchar_t* file)
         WORD language;
         WORD codePage;
     }* translation = nullptr;
-    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                        &length) ||
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
         length < sizeof(Translation)) {
         std::printf("%s: no translation\n", name.c_str());
         return false;
     }
     for (const wchar_t* key : kVersionStrings) {
         wchar_t path[128];
-        std::swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage,
-                      key);
+        std::swprintf(path, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage, key);
         wchar_t* value = nullptr;
         if (VerQueryValueW(block.data(), path, reinterpret_cast<void**>(&value), &length) && value)
             std::printf("%s: %s=%s\n", name.c_str(), Utf8(key).c_str(), Utf8(value).c_str());
@@ -113,8 +111,7 @@ std::string Describe(ITypeLib* library)
             info->GetDocumentation(func->memid, funcName.Put(), nullptr, nullptr, nullptr);
             std::snprintf(line, sizeof line, "  %s id %ld invoke %d params %d optional %d slot %d result %u\n",
                           Utf8(funcName.Get() ? funcName.Get() : L"").c_str(), static_cast<long>(func->memid),
-                          func->invkind, func->cParams, func->cParamsOpt, func->oVft,
-                          func->elemdescFunc.tdesc.vt);
+                          func->invkind, func->cParams, func->cParamsOpt, func->oVft, func->elemdescFunc.tdesc.vt);
             text += line;
             info->ReleaseFuncDesc(func);
         }
@@ -141,8 +138,8 @@ int CompareTypeLibraries(const wchar_t* module, const wchar_t* file)
                     Utf8(file).c_str(), besideText.c_str());
         return 1;
     }
-    std::printf("same type library (%zu lines)\n", static_cast<size_t>(std::count(
-                                                        insideText.begin(), insideText.end(), '\n')));
+    std::printf("same type library (%zu lines)\n",
+                static_cast<size_t>(std::count(insideText.begin(), insideText.end(), '\n')));
     return 0;
 }
 

@@ -8,16 +8,16 @@
 #include "comkit/error_boundary.h"
 
 // Answers the status of `expression` when it is a failure.
-#define RETURN_IF_FAILED(expression)                                 \
-    do {                                                             \
-        const HRESULT comkit_status_ = (expression);                 \
-        if (FAILED(comkit_status_)) return comkit_status_;           \
+#define RETURN_IF_FAILED(expression)                       \
+    do {                                                   \
+        const HRESULT comkit_status_ = (expression);       \
+        if (FAILED(comkit_status_)) return comkit_status_; \
     } while (false)
 
 // Answers `status` when `condition` holds.
-#define RETURN_HR_IF(status, condition)                              \
-    do {                                                             \
-        if (condition) return (status);                              \
+#define RETURN_HR_IF(status, condition) \
+    do {                                \
+        if (condition) return (status); \
     } while (false)
 
 // Answers `status` when `pointer` is null.
@@ -30,7 +30,7 @@
 #define THROW_IF_FAILED(expression) ::comkit::ThrowIfFailed(expression)
 
 // Throws std::bad_alloc when an allocation gave a null `pointer`.
-#define THROW_IF_NULL_ALLOC(pointer)                                 \
-    do {                                                             \
-        if ((pointer) == nullptr) throw std::bad_alloc();            \
+#define THROW_IF_NULL_ALLOC(pointer)                      \
+    do {                                                  \
+        if ((pointer) == nullptr) throw std::bad_alloc(); \
     } while (false)

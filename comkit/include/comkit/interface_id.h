@@ -25,20 +25,20 @@ const IID& IidOf() noexcept
 
 // An identifier that is only ever asked for, never implemented as an
 // interface (a class's private identity, see comkit::SelfIdentity).
-#define COMKIT_INTERFACE_ID(Interface, iid)                  \
-    template <>                                              \
-    struct comkit::InterfaceId<Interface> {                  \
-        static const IID& Get() noexcept { return iid; }     \
+#define COMKIT_INTERFACE_ID(Interface, iid)              \
+    template <>                                          \
+    struct comkit::InterfaceId<Interface> {              \
+        static const IID& Get() noexcept { return iid; } \
     }
 
 // An interface that objects implement: its identifier, and the interface it
 // derives from, so that an object listing it answers its ancestors too.
-#define COMKIT_INTERFACE(Interface, Base, iid)                                                   \
-    COMKIT_INTERFACE_ID(Interface, iid);                                                         \
-    template <>                                                                                  \
-    struct comkit::InterfaceBase<Interface> {                                                    \
-        static_assert(std::is_base_of_v<Base, Interface>, #Interface " derives from " #Base);   \
-        using Type = Base;                                                                       \
+#define COMKIT_INTERFACE(Interface, Base, iid)                                                \
+    COMKIT_INTERFACE_ID(Interface, iid);                                                      \
+    template <>                                                                               \
+    struct comkit::InterfaceBase<Interface> {                                                 \
+        static_assert(std::is_base_of_v<Base, Interface>, #Interface " derives from " #Base); \
+        using Type = Base;                                                                    \
     }
 
 COMKIT_INTERFACE_ID(IUnknown, IID_IUnknown);

@@ -103,8 +103,8 @@ void Prepare(const FuncModel& func, CallPlanCache& plan) noexcept
         plan.status = listed;
         return;
     }
-    const ffi_status prepared = ffi_prep_cif(&plan.cif, FFI_DEFAULT_ABI, unsigned(plan.argTypes.size()),
-                                             returnType, plan.argTypes.data());
+    const ffi_status prepared =
+        ffi_prep_cif(&plan.cif, FFI_DEFAULT_ABI, unsigned(plan.argTypes.size()), returnType, plan.argTypes.data());
     plan.status = prepared == FFI_OK ? S_OK : DISP_E_BADCALLEE;
 }
 

@@ -49,12 +49,12 @@ private:
 
 // One parameter's value on its way into the call.
 struct ArgSlot {
-    VARIANT value{};              // a coerced copy, or room for an [out] value
-    bool borrowed = false;        // value is the caller's argument itself, which the caller owns
-    void* pointer = nullptr;      // what a pointer parameter receives
-    VARIANT* writeBack = nullptr; // VT_BYREF|VT_VARIANT that takes `value` after success
+    VARIANT value{};               // a coerced copy, or room for an [out] value
+    bool borrowed = false;         // value is the caller's argument itself, which the caller owns
+    void* pointer = nullptr;       // what a pointer parameter receives
+    VARIANT* writeBack = nullptr;  // VT_BYREF|VT_VARIANT that takes `value` after success
     LCID lcid = 0;
-    void* passed = nullptr;       // address of the C value handed to libffi
+    void* passed = nullptr;  // address of the C value handed to libffi
 };
 
 class ArgFrame {
@@ -324,8 +324,8 @@ void StoreResult(VARIANT& from, VARIANT* result) noexcept
     VariantInit(&from);
 }
 
-HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, DISPPARAMS& params,
-               VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
+HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, DISPPARAMS& params, VARIANT* result,
+               EXCEPINFO* excepInfo, UINT* argErr)
 {
     FrameArray<int> source(func.params.size());
     RETURN_IF_FAILED(MapArguments(func, params, source, argErr));

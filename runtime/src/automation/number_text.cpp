@@ -164,8 +164,8 @@ std::string FormatReal(double value, int significantDigits)
     if (value == 0) return "0";
 
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                                significantDigits - 1);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, significantDigits - 1);
     std::string scientific(buffer, result.ptr);
     size_t e = scientific.find('e');
     int exponent = std::atoi(scientific.c_str() + e + 1);

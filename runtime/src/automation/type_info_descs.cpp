@@ -127,8 +127,8 @@ HRESULT NewFuncDesc(const TypeLibModel&, const FuncModel& func, bool dispatchFor
     desc.invkind = func.invokeKind;
     desc.callconv = func.callConv;
     desc.cParams = SHORT(paramCount);
-    desc.cParamsOpt = func.optionalCount < 0 ? func.optionalCount
-                                             : SHORT(std::min<size_t>(size_t(func.optionalCount), paramCount));
+    desc.cParamsOpt =
+        func.optionalCount < 0 ? func.optionalCount : SHORT(std::min<size_t>(size_t(func.optionalCount), paramCount));
     desc.oVft = func.slot >= 0 ? SHORT(func.slot * int(sizeof(void*))) : 0;
     desc.wFuncFlags = func.flags;
     desc.lprgelemdescParam = block->params;

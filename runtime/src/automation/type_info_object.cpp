@@ -29,10 +29,7 @@ HRESULT TypeInfoObject::Create(TypeLibObject* library, size_t index, bool vtable
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr)
-{
-    return NewTypeAttr(m_view, ppTypeAttr);
-}
+HRESULT STDMETHODCALLTYPE TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) { return NewTypeAttr(m_view, ppTypeAttr); }
 
 void STDMETHODCALLTYPE TypeInfoObject::ReleaseTypeAttr(TYPEATTR* pTypeAttr) { DeleteTypeAttr(pTypeAttr); }
 
@@ -64,8 +61,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetVarDesc(UINT index, VARDESC** ppVar
 
 void STDMETHODCALLTYPE TypeInfoObject::ReleaseVarDesc(VARDESC*) {}
 
-HRESULT STDMETHODCALLTYPE TypeInfoObject::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames,
-                                                   UINT* pcNames)
+HRESULT STDMETHODCALLTYPE TypeInfoObject::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames)
 {
     return FindNames(m_view, memid, rgBstrNames, cMaxNames, pcNames);
 }
@@ -87,9 +83,8 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetIDsOfNames(LPOLESTR* rgszNames, UIN
     return FindIDsOfNames(m_view, rgszNames, cNames, pMemId);
 }
 
-HRESULT STDMETHODCALLTYPE TypeInfoObject::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags,
-                                                 DISPPARAMS* pDispParams, VARIANT* pVarResult,
-                                                 EXCEPINFO* pExcepInfo, UINT* puArgErr)
+HRESULT STDMETHODCALLTYPE TypeInfoObject::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                                                 VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr)
 {
     return InvokeMember(m_view, pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
 }

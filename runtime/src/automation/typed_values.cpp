@@ -63,9 +63,7 @@ HRESULT CopyTypedValue(VARTYPE vt, const void* from, void* to)
         VariantInit(target);
         return VariantCopy(target, static_cast<const VARIANT*>(from));
     }
-    default:
-        std::memcpy(to, from, ElementSize(vt));
-        return S_OK;
+    default: std::memcpy(to, from, ElementSize(vt)); return S_OK;
     }
 }
 

@@ -78,8 +78,7 @@ void AddBuiltinTypes(TypeLibModel& lib)
 
     TypeInfoModel dispatch = Interface(IID_IDispatch, "IDispatch", 7);
     dispatch.funcs = {
-        Method(kDispatchMemidBase + 0, "GetTypeInfoCount", 3, VT_HRESULT,
-               {Param("pctinfo", PointerTo(VT_UINT), kOut)}),
+        Method(kDispatchMemidBase + 0, "GetTypeInfoCount", 3, VT_HRESULT, {Param("pctinfo", PointerTo(VT_UINT), kOut)}),
         Method(kDispatchMemidBase + 1, "GetTypeInfo", 4, VT_HRESULT,
                {Param("itinfo", Simple(VT_UINT), kIn), Param("lcid", Simple(VT_UI4), kIn),
                 Param("pptinfo", PointerTo(VT_VOID, 2), kOut)}),

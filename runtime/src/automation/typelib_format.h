@@ -12,18 +12,18 @@ constexpr uint32_t kMagic = 0x5446534D;  // "MSFT"
 
 // Header.
 constexpr size_t kHeaderSize = 0x54;
-constexpr size_t kHeaderLibGuid = 0x08;     // GUID segment offset
+constexpr size_t kHeaderLibGuid = 0x08;  // GUID segment offset
 // The locale the library declares (0 when none). widl also writes 0x409 at
 // 0x0C when nothing is declared; that one is not the library's locale.
 constexpr size_t kHeaderLcid = 0x10;
-constexpr size_t kHeaderVarFlags = 0x14;    // SYSKIND in bits 0-3
-constexpr size_t kHeaderVersion = 0x18;     // major low 16, minor high 16
+constexpr size_t kHeaderVarFlags = 0x14;  // SYSKIND in bits 0-3
+constexpr size_t kHeaderVersion = 0x18;   // major low 16, minor high 16
 constexpr size_t kHeaderLibFlags = 0x1C;
 constexpr size_t kHeaderTypeCount = 0x20;
 constexpr size_t kHeaderHelpString = 0x24;  // string segment offset
 constexpr size_t kHeaderHelpContext = 0x2C;
-constexpr size_t kHeaderName = 0x38;        // name segment offset
-constexpr size_t kHeaderHelpFile = 0x3C;    // string segment offset
+constexpr size_t kHeaderName = 0x38;      // name segment offset
+constexpr size_t kHeaderHelpFile = 0x3C;  // string segment offset
 constexpr size_t kHeaderDispatchHref = 0x4C;
 constexpr uint32_t kVarFlagsSysKindMask = 0x0F;
 constexpr uint32_t kVarFlagsHelpDll = 0x100;  // one extra i32 follows the header
@@ -49,17 +49,17 @@ enum Segment : size_t {
 
 // TypeInfo table entry.
 constexpr size_t kTypeInfoEntrySize = 0x64;
-constexpr size_t kTiKind = 0x00;          // TYPEKIND bits 0-3, alignment bits 11-15
-constexpr size_t kTiMemberBlock = 0x04;   // file offset
-constexpr size_t kTiCounts = 0x18;        // functions low 16, variables high 16
-constexpr size_t kTiGuid = 0x2C;          // GUID segment offset or -1
+constexpr size_t kTiKind = 0x00;         // TYPEKIND bits 0-3, alignment bits 11-15
+constexpr size_t kTiMemberBlock = 0x04;  // file offset
+constexpr size_t kTiCounts = 0x18;       // functions low 16, variables high 16
+constexpr size_t kTiGuid = 0x2C;         // GUID segment offset or -1
 constexpr size_t kTiFlags = 0x30;
 constexpr size_t kTiName = 0x34;
 constexpr size_t kTiVersion = 0x38;
 constexpr size_t kTiDocString = 0x3C;
 constexpr size_t kTiHelpContext = 0x44;
-constexpr size_t kTiImplTypes = 0x4C;     // i16
-constexpr size_t kTiVtableBytes = 0x4E;   // i16
+constexpr size_t kTiImplTypes = 0x4C;    // i16
+constexpr size_t kTiVtableBytes = 0x4E;  // i16
 constexpr size_t kTiInstanceSize = 0x50;
 constexpr size_t kTiDataType1 = 0x54;
 constexpr uint32_t kTiKindMask = 0x0F;
@@ -70,8 +70,8 @@ constexpr uint32_t kTiAlignMask = 0x1F;
 constexpr size_t kImpInfoEntrySize = 12;  // flags, ImpFiles offset, GUID offset
 constexpr size_t kImpInfoGuid = 8;
 constexpr uint32_t kImpInfoGuidIsOffset = 0x10000;
-constexpr size_t kGuidEntrySize = 24;     // GUID, hreftype, next
-constexpr size_t kNameEntryHeader = 12;   // hreftype, next, lenhash; then the bytes
+constexpr size_t kGuidEntrySize = 24;    // GUID, hreftype, next
+constexpr size_t kNameEntryHeader = 12;  // hreftype, next, lenhash; then the bytes
 constexpr size_t kNameLenHash = 8;
 constexpr size_t kStringEntryHeader = 2;  // u16 length, then the bytes
 constexpr size_t kTypeDescEntrySize = 8;  // u32 vt word, i32 pointee / hreftype
@@ -84,7 +84,7 @@ constexpr uint32_t kHrefImported = 0x1;
 
 // Member block: i32 length, records, then memid[n], name[n], offset[n].
 constexpr size_t kFuncFixedSize = 0x18;
-constexpr size_t kFuncInfo = 0x00;        // size low 16
+constexpr size_t kFuncInfo = 0x00;  // size low 16
 constexpr size_t kFuncReturn = 0x04;
 constexpr size_t kFuncFlags = 0x08;
 constexpr size_t kFuncVtableOffset = 0x0C;  // i16

@@ -136,8 +136,7 @@ HRESULT LoadTypeLibFromPath(const std::string& name, ITypeLib** library) noexcep
         const bool bare = name.find_first_of("/\\") == std::string::npos;
         const std::string path = bare ? SearchBareName(name) : name;
         std::vector<uint8_t> bytes;
-        if (path.empty() || !StartsLikeATypeLibrary(path) || !ReadWholeFile(path, bytes))
-            return TYPE_E_CANTLOADLIBRARY;
+        if (path.empty() || !StartsLikeATypeLibrary(path) || !ReadWholeFile(path, bytes)) return TYPE_E_CANTLOADLIBRARY;
         std::shared_ptr<const TypeLibModel> model;
         RETURN_IF_FAILED(ReadTypeLib(std::move(bytes), model));
         return TypeLibObject::Create(std::move(model), library);

@@ -114,7 +114,7 @@ struct TypeLibModel {
     int dispatchIndex = -1;
     HREFTYPE dispatchHref = 0;  // how this library names IDispatch
 
-    std::vector<uint32_t> typeInfoOffsets;                 // local hreftype of each file type
+    std::vector<uint32_t> typeInfoOffsets;                // local hreftype of each file type
     std::vector<std::pair<uint32_t, size_t>> localHrefs;  // (hreftype, index), sorted
     struct Import {
         GUID guid;

@@ -32,10 +32,7 @@ class Bytes {
 public:
     Bytes(const uint8_t* data, size_t size) noexcept : m_data(data), m_size(size) {}
     size_t Size() const noexcept { return m_size; }
-    bool Has(uint64_t offset, uint64_t length) const noexcept
-    {
-        return offset <= m_size && length <= m_size - offset;
-    }
+    bool Has(uint64_t offset, uint64_t length) const noexcept { return offset <= m_size && length <= m_size - offset; }
     uint32_t U32(uint64_t offset) const
     {
         Require(Has(offset, 4));
@@ -102,8 +99,7 @@ public:
     // model->file holds the bytes; the views the reader makes point there.
     explicit Reader(std::unique_ptr<TypeLibModel> model)
         : m_bytes(model->file.data(), model->file.size()), m_model(std::move(model))
-    {
-    }
+    {}
 
     std::unique_ptr<TypeLibModel> Read()
     {
@@ -166,9 +162,8 @@ private:
             lib.localHrefs.emplace_back(uint32_t(pos), i);
         }
         std::sort(lib.localHrefs.begin(), lib.localHrefs.end());
-        Require(std::adjacent_find(lib.localHrefs.begin(), lib.localHrefs.end(), [](auto& a, auto& b) {
-                    return a.first == b.first;
-                }) == lib.localHrefs.end());
+        Require(std::adjacent_find(lib.localHrefs.begin(), lib.localHrefs.end(),
+                                   [](auto& a, auto& b) { return a.first == b.first; }) == lib.localHrefs.end());
 
         const int32_t libGuid = m_bytes.I32(fmt::kHeaderLibGuid);
         if (libGuid != fmt::kNone) lib.libid = Guid(libGuid);

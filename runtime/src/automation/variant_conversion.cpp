@@ -176,7 +176,8 @@ HRESULT NumericToText(const Numeric& n, USHORT flags, VARIANT& out)
 {
     switch (n.kind) {
     case Numeric::Integer: return StoreBstr(standin::FormatInteger(n.integer), out);
-    case Numeric::Real: return StoreBstr(standin::FormatReal(n.real, n.single ? kSingleTextDigits : kDoubleTextDigits), out);
+    case Numeric::Real:
+        return StoreBstr(standin::FormatReal(n.real, n.single ? kSingleTextDigits : kDoubleTextDigits), out);
     case Numeric::Boolean:
         if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) return StoreBstr(n.integer ? "True" : "False", out);
         return StoreBstr(n.integer ? "-1" : "0", out);
@@ -294,8 +295,8 @@ HRESULT FromValueProperty(IDispatch* object, USHORT flags, VARTYPE vt, VARIANT& 
     DISPPARAMS noArguments = {nullptr, nullptr, 0, 0};
     VARIANT value;
     VariantInit(&value);
-    HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &noArguments, &value, nullptr,
-                                nullptr);
+    HRESULT hr =
+        object->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &noArguments, &value, nullptr, nullptr);
     if (FAILED(hr)) return hr;
     // The value is not asked for its own value property again.
     hr = Convert(value, flags | VARIANT_NOVALUEPROP, vt, out);
@@ -351,8 +352,7 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT& out)
 
 extern "C" {
 
-HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID /*lcid*/, USHORT wFlags,
-                            VARTYPE vt)
+HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID /*lcid*/, USHORT wFlags, VARTYPE vt)
 {
     if (!pvargDest || !pvarSrc) return E_INVALIDARG;
     HRESULT hr = standin::ValidateVariantType(pvarSrc->vt);

@@ -54,9 +54,6 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
     return hr;
 }
 
-void CoFreeUnusedLibraries()
-{
-    FreeUnusedInprocServers();
-}
+void CoFreeUnusedLibraries() { FreeUnusedInprocServers(); }
 
 }  // extern "C"

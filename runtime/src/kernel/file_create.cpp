@@ -141,7 +141,8 @@ extern "C" HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, L
     case CREATE_ALWAYS:
     case OPEN_ALWAYS:
         fd = OpenOrCreate(lpFileName, flags, mode, opened);
-        if (fd >= 0 && opened == Opened::Existing && dwCreationDisposition == CREATE_ALWAYS && ::ftruncate(fd, 0) != 0) {
+        if (fd >= 0 && opened == Opened::Existing && dwCreationDisposition == CREATE_ALWAYS &&
+            ::ftruncate(fd, 0) != 0) {
             int error = errno;
             ::close(fd);
             return Fail(FileErrorFromErrno(error, lpFileName));

@@ -20,10 +20,7 @@ BOOL Fail(DWORD error)
 
 // The handle is known to be live, so a refused descriptor means the file was
 // not opened for this kind of access.
-DWORD TransferError(int error)
-{
-    return error == EBADF ? ERROR_ACCESS_DENIED : FileErrorFromErrno(error, nullptr);
-}
+DWORD TransferError(int error) { return error == EBADF ? ERROR_ACCESS_DENIED : FileErrorFromErrno(error, nullptr); }
 
 }  // namespace
 

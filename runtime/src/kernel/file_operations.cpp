@@ -72,7 +72,8 @@ bool MergeAttributes(int replacement, const struct stat& replaced, const struct 
 {
     if (::fchmod(replacement, replaced.st_mode & 07777) != 0) return false;
     if (replaced.st_uid == mine.st_uid && replaced.st_gid == mine.st_gid) return true;
-    if (::fchown(replacement, replaced.st_uid, replaced.st_gid) != 0) return (flags & REPLACEFILE_IGNORE_ACL_ERRORS) != 0;
+    if (::fchown(replacement, replaced.st_uid, replaced.st_gid) != 0)
+        return (flags & REPLACEFILE_IGNORE_ACL_ERRORS) != 0;
     return ::fchmod(replacement, replaced.st_mode & 07777) == 0;  // chown clears set-id bits
 }
 
@@ -165,7 +166,8 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     if (S_ISDIR(mine.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISREG(mine.st_mode) || mine.st_nlink != 1 || mine.st_uid != ::geteuid() || SameFile(mine, replaced))
         return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
-    if (!MergeAttributes(replacement.Get(), replaced, mine, dwReplaceFlags)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+    if (!MergeAttributes(replacement.Get(), replaced, mine, dwReplaceFlags))
+        return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
 
     if (lpBackupFileName) {
         if (::unlink(lpBackupFileName) != 0 && errno != ENOENT) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
@@ -182,7 +184,7 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     if (::rename(lpReplacementFileName, lpReplacedFileName) != 0) {
         // A mount point (a file bound over the name) cannot be renamed over.
         return failAfterBackup(errno == EBUSY || errno == EXDEV ? ERROR_UNABLE_TO_REMOVE_REPLACED
-                                                                 : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+                                                                : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     }
     if (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) SyncFolderOf(lpReplacedFileName);
     return TRUE;

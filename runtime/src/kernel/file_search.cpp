@@ -134,7 +134,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         find->folder.Reset(::opendir(find->folderPath.c_str()));
         if (!find->folder) {
             SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                              : FileErrorFromErrno(errno, nullptr));
+                                                             : FileErrorFromErrno(errno, nullptr));
             return INVALID_HANDLE_VALUE;
         }
         if (!Next(*find, *lpFindFileData)) {

@@ -125,8 +125,8 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
         }
         std::vector<WCHAR> wide(static_cast<size_t>(length) + 1);
         if (length > 0)
-            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                wide.data(), length);
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), wide.data(),
+                                length);
         return CopyPathOut(wide.data(), static_cast<size_t>(length), lpFilename, nSize);
     });
 }

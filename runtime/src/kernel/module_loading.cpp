@@ -55,8 +55,8 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;
         }
-        void* handle = module.mainProgram ? ::dlopen(nullptr, RTLD_NOW)
-                                          : ::dlopen(module.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        void* handle =
+            module.mainProgram ? ::dlopen(nullptr, RTLD_NOW) : ::dlopen(module.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
         void* symbol = handle ? ::dlsym(handle, lpProcName) : nullptr;
         if (handle) ::dlclose(handle);
         // dlsym also searches the module's dependencies; only the module's

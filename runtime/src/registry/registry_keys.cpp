@@ -40,8 +40,8 @@ LONG FindHandleKey(RegistryKey& root, const KeyPath& base, RegistryKey*& key)
 
 extern "C" {
 
-LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
-                        PHKEY phkResult, LPDWORD lpdwDisposition)
+LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, PHKEY phkResult,
+                        LPDWORD lpdwDisposition)
 {
     return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (phkResult) *phkResult = nullptr;

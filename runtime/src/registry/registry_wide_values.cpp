@@ -23,21 +23,20 @@ bool ToUtf8(const WCHAR* text, size_t count, std::string& out)
     const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return false;
     out.resize(static_cast<size_t>(bytes));
-    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, &out[0], bytes, nullptr, nullptr) ==
-           bytes;
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, &out[0], bytes, nullptr, nullptr) == bytes;
 }
 
 }  // namespace
 
 extern "C" {
 
-LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                       DWORD cbData)
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     return comkit::Boundary(kRegistryFailure, [&]() -> LONG {
         if (!lpData && cbData > 0) return ERROR_INVALID_PARAMETER;
         std::string name;
-        if (lpValueName && !ToUtf8(lpValueName, std::char_traits<WCHAR>::length(lpValueName), name)) return ERROR_NO_UNICODE_TRANSLATION;
+        if (lpValueName && !ToUtf8(lpValueName, std::char_traits<WCHAR>::length(lpValueName), name))
+            return ERROR_NO_UNICODE_TRANSLATION;
         if (!IsStringType(dwType)) {
             return RegSetValueExA(hKey, lpValueName ? name.c_str() : nullptr, Reserved, dwType, lpData, cbData);
         }

@@ -101,6 +101,7 @@ private:
 
 // 24 bytes with 64-bit and with 32-bit pointers: the inline form sets the size.
 static_assert(sizeof(CompactString) == 24, "a node's texts stay small");
-static_assert(CompactString::kStorageUnits * sizeof(OLECHAR) == sizeof(CompactString), "the inline form fills the object");
+static_assert(CompactString::kStorageUnits * sizeof(OLECHAR) == sizeof(CompactString),
+              "the inline form fills the object");
 
 }  // namespace standin::xml

@@ -169,10 +169,7 @@ private:
     // A processing instruction keeps its data where an element keeps its
     // attributes.
     bool HoldsData() const noexcept { return m_type == NodeType::ProcessingInstruction; }
-    bool HasName() const noexcept
-    {
-        return m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction;
-    }
+    bool HasName() const noexcept { return m_type == NodeType::Element || m_type == NodeType::ProcessingInstruction; }
     bool IsSelfOrAncestorOf(const Node* node) const noexcept;
     HRESULT ConcatenatedText(XmlString& out) const;
 

@@ -24,12 +24,11 @@ private:
     // on it gives back those it did not give out.
     NodePage(size_t pieces, size_t bytes, bool cacheable) noexcept
         : m_live(pieces), m_bytes(bytes), m_cacheable(cacheable)
-    {
-    }
+    {}
     unsigned char* Start() noexcept;
 
     std::atomic<size_t> m_live;
-    size_t m_bytes;  // room for pieces after the header
+    size_t m_bytes;    // room for pieces after the header
     bool m_cacheable;  // whether its memory may go to the cache of pages for later parses
 };
 
@@ -52,8 +51,7 @@ public:
 
     NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
         : m_nodeSize(AlignedSize(nodeSize)), m_largestBytes(largestBytes), m_nodes(firstBytes), m_blocks(firstBytes)
-    {
-    }
+    {}
     ~NodeArena();
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
@@ -100,9 +98,9 @@ public:
     static constexpr size_t kLargestForDistance = size_t(UINT16_MAX) * kPieceAlignment / 2;
     static PageDistance DistanceInto(const NodePage* page, const void* piece) noexcept
     {
-        return static_cast<PageDistance>((static_cast<const unsigned char*>(piece) -
-                                          reinterpret_cast<const unsigned char*>(page)) /
-                                         kPieceAlignment);
+        return static_cast<PageDistance>(
+            (static_cast<const unsigned char*>(piece) - reinterpret_cast<const unsigned char*>(page)) /
+            kPieceAlignment);
     }
     static NodePage* PageAt(const void* piece, PageDistance distance) noexcept
     {

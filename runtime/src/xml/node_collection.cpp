@@ -7,20 +7,12 @@ namespace {
 HRESULT IndexOf(const VARIANT& var, LONG& index)
 {
     switch (var.vt) {
-    case VT_I4:
-        index = var.lVal;
-        return S_OK;
-    case VT_I2:
-        index = var.iVal;
-        return S_OK;
-    case VT_I4 | VT_BYREF:
-        return var.plVal ? (index = *var.plVal, S_OK) : E_INVALIDARG;
-    case VT_I2 | VT_BYREF:
-        return var.piVal ? (index = *var.piVal, S_OK) : E_INVALIDARG;
-    case VT_VARIANT | VT_BYREF:
-        return var.pvarVal ? IndexOf(*var.pvarVal, index) : E_INVALIDARG;
-    default:
-        break;
+    case VT_I4: index = var.lVal; return S_OK;
+    case VT_I2: index = var.iVal; return S_OK;
+    case VT_I4 | VT_BYREF: return var.plVal ? (index = *var.plVal, S_OK) : E_INVALIDARG;
+    case VT_I2 | VT_BYREF: return var.piVal ? (index = *var.piVal, S_OK) : E_INVALIDARG;
+    case VT_VARIANT | VT_BYREF: return var.pvarVal ? IndexOf(*var.pvarVal, index) : E_INVALIDARG;
+    default: break;
     }
     switch (var.vt & ~VT_BYREF) {
     case VT_I1:
@@ -41,10 +33,8 @@ HRESULT IndexOf(const VARIANT& var, LONG& index)
         index = converted.Get()->lVal;
         return S_OK;
     }
-    case VT_BSTR:
-        return E_NOTIMPL;
-    default:
-        return E_INVALIDARG;
+    case VT_BSTR: return E_NOTIMPL;
+    default: return E_INVALIDARG;
     }
 }
 

@@ -9,9 +9,8 @@
 
 namespace standin::xml {
 
-class NodeCollection final
-    : public Implements<NodeCollection, CreatorOwns, NoTypeInfoDispatch<IXMLElementCollection>>,
-      private LiveObject<STANDIN_OBJECT_XML_COLLECTION> {
+class NodeCollection final : public Implements<NodeCollection, CreatorOwns, NoTypeInfoDispatch<IXMLElementCollection>>,
+                             private LiveObject<STANDIN_OBJECT_XML_COLLECTION> {
 public:
     // A collection over the node's children with one reference, owned by the
     // caller; null when memory runs out.

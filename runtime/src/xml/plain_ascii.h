@@ -42,8 +42,8 @@ inline unsigned NotPlainMask(__m128i units) noexcept
 {
     // Signed compares: a unit from 0x8000 up reads as negative and fails
     // the first one.
-    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F)),
-                                            _mm_cmplt_epi16(units, _mm_set1_epi16(0x7F)));
+    const __m128i printable =
+        _mm_and_si128(_mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F)), _mm_cmplt_epi16(units, _mm_set1_epi16(0x7F)));
     const __m128i markup = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('&')), _mm_cmpeq_epi16(units, _mm_set1_epi16('<'))),
         _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('>')), _mm_cmpeq_epi16(units, _mm_set1_epi16('"'))));
@@ -90,8 +90,7 @@ inline size_t NarrowPlainPrefix(const OLECHAR* text, size_t count, char* out) no
 // twice (an end tag repeats its start tag's name) is then stored again from
 // there. Reading them back from out instead would wait on the stores that
 // wrote past the text since.
-inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out,
-                                        char* copy = nullptr) noexcept
+inline size_t NarrowPlainPrefixOfTwelve(const OLECHAR* units, size_t count, char* out, char* copy = nullptr) noexcept
 {
 #if defined(__SSE2__)
     using namespace plain_ascii_detail;

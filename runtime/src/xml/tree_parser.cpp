@@ -85,7 +85,8 @@ bool IsAsciiOnly(const char* data, size_t size)
     size_t i = 0;
 #if defined(__SSE2__)
     __m128i any = _mm_setzero_si128();
-    for (; size - i >= 16; i += 16) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+    for (; size - i >= 16; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
     if (_mm_movemask_epi8(any) != 0) return false;
 #endif
     unsigned char rest = 0;
@@ -413,11 +414,11 @@ private:
     ParseFailure m_failure;
     ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
-    std::vector<Node*> m_open;          // the elements open at this point, root first
-    std::vector<Node*> m_pending;       // children not yet handed to their parent, one reference each
+    std::vector<Node*> m_open;           // the elements open at this point, root first
+    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each
     std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
-    XmlString m_text;                   // holds the text read since the last markup,
-    size_t m_textLength = 0;            // which is this long
+    XmlString m_text;                    // holds the text read since the last markup,
+    size_t m_textLength = 0;             // which is this long
     bool m_textFromCdata = false;
     XmlString m_scratch;
     std::string m_refusedEncoding;

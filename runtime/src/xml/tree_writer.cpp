@@ -111,8 +111,8 @@ private:
     struct Frame {
         const Node* element;
         size_t next;
-        bool compact;      // content on one line, exactly as stored
-        size_t written;    // children that write anything: all but empty text nodes
+        bool compact;    // content on one line, exactly as stored
+        size_t written;  // children that write anything: all but empty text nodes
     };
 
     // The open elements, innermost last. Pushing is inlined into the walk;
@@ -267,12 +267,8 @@ private:
             const bool compact = frame.compact;
             const size_t depth = stack.size();
             switch (child.Type()) {
-            case NodeType::Element:
-                OpenElement(c, child, stack, compact);
-                break;
-            case NodeType::Text:
-                TextNode(c, child, frame.written > 1);
-                break;
+            case NodeType::Element: OpenElement(c, child, stack, compact); break;
+            case NodeType::Text: TextNode(c, child, frame.written > 1); break;
             case NodeType::Comment:
                 MakeRoom(c);
                 if (!compact) Indent(c, depth);

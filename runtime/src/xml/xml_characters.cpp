@@ -15,10 +15,7 @@ bool IsAsciiNameStart(char32_t ch)
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_' || ch == ':';
 }
 
-bool IsAsciiNameChar(char32_t ch)
-{
-    return IsAsciiNameStart(ch) || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.';
-}
+bool IsAsciiNameChar(char32_t ch) { return IsAsciiNameStart(ch) || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.'; }
 
 // True when the parser reads the UTF-8 text as a well-formed document.
 bool ParserAccepts(const std::string& document)

@@ -84,9 +84,7 @@ inline VARIANT Make(const VariantValue& value)
     case VT_BOOL: v.boolVal = static_cast<VARIANT_BOOL>(value.integer); break;
     case VT_R4: v.fltVal = static_cast<float>(value.real); break;
     case VT_R8: v.dblVal = value.real; break;
-    case VT_BSTR:
-        v.bstrVal = SysAllocStringLen(value.text.data(), static_cast<UINT>(value.text.size()));
-        break;
+    case VT_BSTR: v.bstrVal = SysAllocStringLen(value.text.data(), static_cast<UINT>(value.text.size())); break;
     default: break;
     }
     return v;

@@ -128,9 +128,9 @@ TEST_P(ClassObjectFailures, AnswerThePlatformsStatusAndNoObject)
         ASSERT_TRUE(RegisterInprocServer(kUnregisteredClass, failure.modulePath));
     }
     IUnknown* object = reinterpret_cast<IUnknown*>(&m_registry);
-    EXPECT_EQ(CoCreateInstance(kUnregisteredClass, nullptr, failure.context, IID_IUnknown,
-                               reinterpret_cast<void**>(&object)),
-              failure.expected);
+    EXPECT_EQ(
+        CoCreateInstance(kUnregisteredClass, nullptr, failure.context, IID_IUnknown, reinterpret_cast<void**>(&object)),
+        failure.expected);
     EXPECT_EQ(object, nullptr);
     IClassFactory* factory = reinterpret_cast<IClassFactory*>(&m_registry);
     EXPECT_EQ(CoGetClassObject(kUnregisteredClass, failure.context, nullptr, IID_IClassFactory,
@@ -161,9 +161,9 @@ TEST(ClassObjects, TheXmlDocumentComponentIsBuiltInAndNeedsNoRegistration)
 {
     TemporaryRegistry registry;
     IUnknown* document = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument,
-                               reinterpret_cast<void**>(&document)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument, reinterpret_cast<void**>(&document)),
+        S_OK);
     ASSERT_NE(document, nullptr);
     document->Release();
     EXPECT_TRUE(registry.Text().empty());

@@ -244,7 +244,6 @@ TEST(HGlobalStream, AllocationFaultsGiveOutOfMemory)
     EXPECT_EQ(ReadAll(s.stream), "kept");
 }
 
-
 // GetHGlobalFromStream recognises its own streams (a clone among them) and
 // no other object; asking leaves every count as it was.
 TEST(HGlobalStream, BlockOfAStreamLeavesItsCountAlone)

@@ -214,18 +214,18 @@ LONG RegistryKeys(std::function<void()>& release)
     return 2;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, LiveObjectKind,
-    ::testing::Values(KindCase{"bstr", STANDIN_OBJECT_BSTR, Bstrs}, KindCase{"safearray", STANDIN_OBJECT_SAFEARRAY, SafeArrays},
-                      KindCase{"stream", STANDIN_OBJECT_STREAM, Streams},
-                      KindCase{"global_memory", STANDIN_OBJECT_GLOBAL_MEMORY, GlobalBlocks},
-                      KindCase{"xml_document", STANDIN_OBJECT_XML_DOCUMENT, Documents},
-                      KindCase{"xml_node", STANDIN_OBJECT_XML_NODE, Nodes},
-                      KindCase{"xml_collection", STANDIN_OBJECT_XML_COLLECTION, Collections},
-                      KindCase{"typelib", STANDIN_OBJECT_TYPELIB, TypeLibraries},
-                      KindCase{"typeinfo", STANDIN_OBJECT_TYPEINFO, TypeInfos},
-                      KindCase{"registry_key", STANDIN_OBJECT_REGISTRY_KEY, RegistryKeys}),
-    [](const ::testing::TestParamInfo<KindCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, LiveObjectKind,
+                         ::testing::Values(KindCase{"bstr", STANDIN_OBJECT_BSTR, Bstrs},
+                                           KindCase{"safearray", STANDIN_OBJECT_SAFEARRAY, SafeArrays},
+                                           KindCase{"stream", STANDIN_OBJECT_STREAM, Streams},
+                                           KindCase{"global_memory", STANDIN_OBJECT_GLOBAL_MEMORY, GlobalBlocks},
+                                           KindCase{"xml_document", STANDIN_OBJECT_XML_DOCUMENT, Documents},
+                                           KindCase{"xml_node", STANDIN_OBJECT_XML_NODE, Nodes},
+                                           KindCase{"xml_collection", STANDIN_OBJECT_XML_COLLECTION, Collections},
+                                           KindCase{"typelib", STANDIN_OBJECT_TYPELIB, TypeLibraries},
+                                           KindCase{"typeinfo", STANDIN_OBJECT_TYPEINFO, TypeInfos},
+                                           KindCase{"registry_key", STANDIN_OBJECT_REGISTRY_KEY, RegistryKeys}),
+                         [](const ::testing::TestParamInfo<KindCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace qiv::test

@@ -41,8 +41,8 @@ TEST(AnsiFileNames, AreKeptAsUtf8ByEveryFileFunction)
         OwnedFile file(OpenFile(ansi + "-new.xml", GENERIC_WRITE, CREATE_NEW));
         ASSERT_TRUE(file.Valid());
     }
-    ASSERT_TRUE(ReplaceFileA((ansi + "-moved.xml").c_str(), (ansi + "-new.xml").c_str(), (ansi + "-old.xml").c_str(),
-                             0, nullptr, nullptr));
+    ASSERT_TRUE(ReplaceFileA((ansi + "-moved.xml").c_str(), (ansi + "-new.xml").c_str(), (ansi + "-old.xml").c_str(), 0,
+                             nullptr, nullptr));
     EXPECT_EQ(ReadWholeFile(utf8 + "-old.xml"), "one");
     EXPECT_EQ(ReadWholeFile(utf8 + "-moved.xml"), "");
     ASSERT_TRUE(DeleteFileA((ansi + "-old.xml").c_str()));

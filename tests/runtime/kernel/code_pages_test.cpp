@@ -18,8 +18,7 @@ std::u16string ToWide(UINT codePage, const std::string& in)
 
 std::string ToNarrow(UINT codePage, const std::u16string& in, BOOL* usedDefault = nullptr)
 {
-    int n = WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, nullptr,
-                                usedDefault);
+    int n = WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, nullptr, usedDefault);
     std::string out(n, '\0');
     if (n) {
         EXPECT_EQ(WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n, nullptr,
@@ -76,7 +75,10 @@ TEST(CodePages, Utf8RoundTripsAllPlanes)
 TEST(CodePages, IllFormedUtf8)
 {
     // Lone continuation, truncated sequence, encoded surrogate, overlong form.
-    EXPECT_EQ(ToWide(CP_UTF8, "a\x80" "b"), std::u16string(u"a\uFFFDb"));
+    EXPECT_EQ(ToWide(CP_UTF8,
+                     "a\x80"
+                     "b"),
+              std::u16string(u"a\uFFFDb"));
     EXPECT_EQ(ToWide(CP_UTF8, "\xE2\x82"), std::u16string(u"\uFFFD"));
     EXPECT_EQ(ToWide(CP_UTF8, "\xED\xA0\x80"), std::u16string(u"\uFFFD\uFFFD\uFFFD"));
     EXPECT_EQ(ToWide(CP_UTF8, "\xC0\xAF"), std::u16string(u"\uFFFD\uFFFD"));

@@ -28,8 +28,8 @@ class FullPathName : public ::testing::TestWithParam<FullPathCase> {};
 TEST_P(FullPathName, IsResolvedFromTheTextAlone)
 {
     const FullPathCase& test = GetParam();
-    std::string expected = test.expectedBelowCurrent ? CurrentFolder() + test.expectedBelowCurrent
-                                                     : std::string(test.expectedAbsolute);
+    std::string expected =
+        test.expectedBelowCurrent ? CurrentFolder() + test.expectedBelowCurrent : std::string(test.expectedAbsolute);
     char buffer[PATH_MAX];
     LPSTR filePart = nullptr;
     ASSERT_EQ(GetFullPathNameA(test.name, sizeof buffer, buffer, &filePart), expected.size());

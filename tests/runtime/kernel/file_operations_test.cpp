@@ -65,8 +65,8 @@ TEST_F(FileOperations, ReplaceKeepsTheReplacedFilesPermissionsAndCanKeepABackup)
     ASSERT_EQ(chmod(replaced.c_str(), 0640), 0);
     ASSERT_EQ(chmod(replacement.c_str(), 0600), 0);
 
-    ASSERT_TRUE(ReplaceFileA(replaced.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
-                             nullptr, nullptr));
+    ASSERT_TRUE(ReplaceFileA(replaced.c_str(), replacement.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
+                             nullptr));
     EXPECT_EQ(ReadWholeFile(replaced), "new");
     EXPECT_EQ(PermissionBits(replaced), 0640u);
     EXPECT_FALSE(PathExists(replacement));
@@ -124,25 +124,26 @@ TEST_P(ReplacementNotAFileOfItsOwn, IsRefusedAndNothingChanges)
     EXPECT_TRUE(PathExists(replacement));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ReplacementNotAFileOfItsOwn,
-    ::testing::Values(
-        Replacement{"LinkToAnotherFile", false,
-                    [](const std::string& path, const std::string& elsewhere) {
-                        ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
-                    }},
-        Replacement{"HardLinkOfAnotherFile", false,
-                    [](const std::string& path, const std::string& elsewhere) {
-                        ASSERT_EQ(::link(elsewhere.c_str(), path.c_str()), 0);
-                    }},
-        Replacement{"Fifo", false,
-                    [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        Replacement{"AnotherUsersFile", true,
-                    [](const std::string& path, const std::string&) {
-                        WriteWholeFile(path, "planted");
-                        ASSERT_EQ(::chown(path.c_str(), NobodyUid(), NobodyGid()), 0);
-                    }}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, ReplacementNotAFileOfItsOwn,
+                         ::testing::Values(Replacement{"LinkToAnotherFile", false,
+                                                       [](const std::string& path, const std::string& elsewhere) {
+                                                           ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+                                                       }},
+                                           Replacement{"HardLinkOfAnotherFile", false,
+                                                       [](const std::string& path, const std::string& elsewhere) {
+                                                           ASSERT_EQ(::link(elsewhere.c_str(), path.c_str()), 0);
+                                                       }},
+                                           Replacement{"Fifo", false,
+                                                       [](const std::string& path, const std::string&) {
+                                                           ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                                       }},
+                                           Replacement{"AnotherUsersFile", true,
+                                                       [](const std::string& path, const std::string&) {
+                                                           WriteWholeFile(path, "planted");
+                                                           ASSERT_EQ(::chown(path.c_str(), NobodyUid(), NobodyGid()),
+                                                                     0);
+                                                       }}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(FileOperations, ReplaceRefusesToReplaceWhatIsNotARegularFile)
 {

@@ -34,8 +34,7 @@ inline HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition)
 inline bool WriteText(HANDLE file, const std::string& text)
 {
     DWORD written = 0;
-    return WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-           written == text.size();
+    return WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
 }
 
 inline bool PathExists(const std::string& path)

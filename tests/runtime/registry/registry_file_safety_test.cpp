@@ -71,8 +71,8 @@ protected:
 
 struct PlantedLink {
     const char* name;
-    const char* suffix;        // the name beside the registry file
-    bool toVictim;             // else the link leads to a file not there yet
+    const char* suffix;  // the name beside the registry file
+    bool toVictim;       // else the link leads to a file not there yet
     bool writeGoesAhead;
 };
 
@@ -101,13 +101,12 @@ TEST_P(PlantedLinkTest, ItsTargetIsNeverOpenedMadeOrChanged)
     EXPECT_TRUE(S_ISREG(StatOf(m_registry.FilePath()).st_mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, PlantedLinkTest,
-    ::testing::Values(PlantedLink{"TemporaryToVictim", ".tmp", true, true},
-                      PlantedLink{"TemporaryToNewFile", ".tmp", false, true},
-                      PlantedLink{"LockToVictim", ".lock", true, false},
-                      PlantedLink{"LockToNewFile", ".lock", false, false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, PlantedLinkTest,
+                         ::testing::Values(PlantedLink{"TemporaryToVictim", ".tmp", true, true},
+                                           PlantedLink{"TemporaryToNewFile", ".tmp", false, true},
+                                           PlantedLink{"LockToVictim", ".lock", true, false},
+                                           PlantedLink{"LockToNewFile", ".lock", false, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RegistryFileSafety, ANewFileSwappedForALinkBeforeItsRenameIsNotRenamed)
 {
@@ -158,7 +157,11 @@ struct Write {
 void PrintTo(const Write& c, std::ostream* out) { *out << c.name; }
 
 const Write kWrites[] = {
-    {"CreateKey", [] { OwnedKey key; return CreateClassesRootKey("New", key); }},
+    {"CreateKey",
+     [] {
+         OwnedKey key;
+         return CreateClassesRootKey("New", key);
+     }},
     {"SetValue",
      [] {
          OwnedKey key;
@@ -244,7 +247,10 @@ TEST_F(RegistryFileSafety, AFolderTheWriterCannotWriteIsAccessDenied)
 using Read = std::function<LONG()>;
 
 const Read kReads[] = {
-    [] { OwnedKey key; return OpenClassesRootKey("Existing\\Key", key); },
+    [] {
+        OwnedKey key;
+        return OpenClassesRootKey("Existing\\Key", key);
+    },
     [] {
         char name[64];
         DWORD size = sizeof name;

@@ -38,12 +38,10 @@ TEST_F(RegistryFile, IsTextWithOneSectionPerKeyAndOneLinePerValue)
         ASSERT_EQ(SetString(key.Get(), nullptr, "/opt/q \"x\"\\QivXml.so"), ERROR_SUCCESS);
         ASSERT_EQ(SetString(key.Get(), "ThreadingModel", "Both"), ERROR_SUCCESS);
         DWORD number = 42;
-        ASSERT_EQ(RegSetValueExA(key.Get(), "Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key.Get(), "Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
         const BYTE blob[] = {0x00, 0xFF};
         ASSERT_EQ(RegSetValueExA(key.Get(), "Blob", 0, REG_BINARY, blob, 2), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key.Get(), "Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>("ab"), 2),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key.Get(), "Bare", 0, REG_SZ, reinterpret_cast<const BYTE*>("ab"), 2), ERROR_SUCCESS);
         OwnedKey odd;
         ASSERT_EQ(CreateClassesRootKey("50%\x01", odd), ERROR_SUCCESS);
     }
@@ -97,8 +95,7 @@ TEST_F(RegistryFile, AHandWrittenFileIsRead)
     char text[16];
     DWORD size = sizeof text;
     DWORD type = 0;
-    ASSERT_EQ(RegQueryValueExA(key.Get(), "Path", nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExA(key.Get(), "Path", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
     EXPECT_EQ(type, DWORD(REG_EXPAND_SZ));
     EXPECT_EQ(std::string(text, size), std::string("aA\tb", 5));
 }

@@ -76,9 +76,9 @@ TEST_F(RegistryKeys, KeysOpenRelativeToAnOpenKey)
     OwnedKey parent;
     ASSERT_EQ(CreateClassesRootKey("CLSID\\{X}", parent), ERROR_SUCCESS);
     OwnedKey child;
-    ASSERT_EQ(RegCreateKeyExA(parent.Get(), "InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, child.Put(),
-                              nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(parent.Get(), "InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, child.Put(), nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(SetString(child.Get(), "ThreadingModel", "Both"), ERROR_SUCCESS);
 
     OwnedKey reopened;

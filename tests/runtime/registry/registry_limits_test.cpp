@@ -51,14 +51,14 @@ TEST_P(RegistryFileLimits, AreTheFilesOwn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RegistryFileLimits,
-    ::testing::Values(FileCase{"Deepest", PathOf(kMaxLevels), true},
-                      FileCase{"OneLevelTooDeep", PathOf(kMaxLevels + 1), false},
-                      FileCase{"TwoHundredThousandLevels", PathOf(kHugeDepth), false},
-                      FileCase{"LongestName", "k\\" + std::string(kMaxNameLength, 'n'), true},
-                      FileCase{"NameTooLong", "k\\" + std::string(kMaxNameLength + 1, 'n'), false}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RegistryFileLimits,
+                         ::testing::Values(FileCase{"Deepest", PathOf(kMaxLevels), true},
+                                           FileCase{"OneLevelTooDeep", PathOf(kMaxLevels + 1), false},
+                                           FileCase{"TwoHundredThousandLevels", PathOf(kHugeDepth), false},
+                                           FileCase{"LongestName", "k\\" + std::string(kMaxNameLength, 'n'), true},
+                                           FileCase{"NameTooLong", "k\\" + std::string(kMaxNameLength + 1, 'n'),
+                                                    false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RegistryKeyLimits, CreatingPastTheDeepestLevelIsInvalidAndWritesNothing)
 {

@@ -44,9 +44,9 @@ protected:
 TEST_P(RegistryValues, DataComesBackByteForByteWithItsTypeAndSize)
 {
     const ValueCase& value = GetParam();
-    ASSERT_EQ(RegSetValueExA(m_key.Get(), "Item", 0, value.type, value.data.data(),
-                             static_cast<DWORD>(value.data.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(m_key.Get(), "Item", 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size())),
+        ERROR_SUCCESS);
 
     // Read back through a fresh handle, so the value comes from the file.
     OwnedKey reopened;
@@ -99,14 +99,13 @@ TEST_F(RegistryValueNames, SettingAgainReplacesTypeAndDataOfTheSameName)
 {
     ASSERT_EQ(SetString(m_key.Get(), "ThreadingModel", "Apartment"), ERROR_SUCCESS);
     DWORD number = 7;
-    ASSERT_EQ(RegSetValueExA(m_key.Get(), "THREADINGMODEL", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number),
-                             sizeof number),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(m_key.Get(), "THREADINGMODEL", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), sizeof number),
+        ERROR_SUCCESS);
     DWORD type = REG_NONE;
     DWORD read = 0;
     DWORD size = sizeof read;
-    ASSERT_EQ(RegQueryValueExA(m_key.Get(), "threadingmodel", nullptr, &type, reinterpret_cast<BYTE*>(&read),
-                               &size),
+    ASSERT_EQ(RegQueryValueExA(m_key.Get(), "threadingmodel", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, DWORD(REG_DWORD));
     EXPECT_EQ(read, 7u);

@@ -59,7 +59,8 @@ TEST_F(RegistryWideValues, StringsAreStoredAsUtf8WithTheTerminatorsCounted)
     };
     const Case cases[] = {
         {REG_SZ, u"C:\\dir\\QivXml.dll", "C:\\dir\\QivXml.dll", true},
-        {REG_SZ, u"/tmp/Caf\u00E9/\u0422\u0435\u0441\u0442/\u65E5\u672C", "/tmp/Caf\xC3\xA9/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82/\xE6\x97\xA5\xE6\x9C\xAC", true},
+        {REG_SZ, u"/tmp/Caf\u00E9/\u0422\u0435\u0441\u0442/\u65E5\u672C",
+         "/tmp/Caf\xC3\xA9/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82/\xE6\x97\xA5\xE6\x9C\xAC", true},
         {REG_SZ, u"\U0001D11E", "\xF0\x9D\x84\x9E", true},
         {REG_SZ, u"no terminator", "no terminator", false},
         {REG_SZ, u"", "", true},

@@ -273,11 +273,9 @@ TEST_F(DispatchInvoke, UnknownMemberOrInvokeKindIsMemberNotFound)
         DISPID id;
         WORD flags;
     } cases[] = {
-        {999, DISPATCH_METHOD},
-        {36, DISPATCH_PROPERTYPUT},
-        {36, DISPATCH_PROPERTYGET},
-        {0x60000001, DISPATCH_METHOD},  // AddRef: restricted
-        {0x60010003, DISPATCH_METHOD},  // Invoke: restricted
+        {999, DISPATCH_METHOD},        {36, DISPATCH_PROPERTYPUT},
+        {36, DISPATCH_PROPERTYGET},    {0x60000001, DISPATCH_METHOD},  // AddRef: restricted
+        {0x60010003, DISPATCH_METHOD},                                 // Invoke: restricted
     };
     for (const auto& c : cases) {
         Args args;

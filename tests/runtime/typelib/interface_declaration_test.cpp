@@ -87,8 +87,8 @@ int SlotOf(Member member)
 template <class Class, class... Args>
 CppMethod Describe(const char* name, HRESULT (STDMETHODCALLTYPE Class::*member)(Args...))
 {
-    return CppMethod{name, SlotOf(member),
-                     {CppParam{TypeName<Args>::Get(), TypeName<Args>::Get().rfind("PTR(", 0) == 0}...}};
+    return CppMethod{
+        name, SlotOf(member), {CppParam{TypeName<Args>::Get(), TypeName<Args>::Get().rfind("PTR(", 0) == 0}...}};
 }
 
 #define QIV_METHOD(Interface, Name) Describe(#Name, &Interface::Name)
@@ -96,23 +96,18 @@ CppMethod Describe(const char* name, HRESULT (STDMETHODCALLTYPE Class::*member)(
 std::vector<CppMethod> CppMethods()
 {
     return {
-        QIV_METHOD(IQivXml, CreateItem),       QIV_METHOD(IQivXml, ReservedMethod),
-        QIV_METHOD(IQivXml, GetDocument),      QIV_METHOD(IQivXml, SetString),
-        QIV_METHOD(IQivXml, GetString),        QIV_METHOD(IQivXml, SetShort),
-        QIV_METHOD(IQivXml, GetShort),         QIV_METHOD(IQivXml, SetLong),
-        QIV_METHOD(IQivXml, GetLong),          QIV_METHOD(IQivXml, SetFloat),
-        QIV_METHOD(IQivXml, GetFloat),         QIV_METHOD(IQivXml, SetDouble),
-        QIV_METHOD(IQivXml, GetDouble),        QIV_METHOD(IQivXml, SetCount),
-        QIV_METHOD(IQivXml, GetCount),         QIV_METHOD(IQivXml, SetStringArray),
-        QIV_METHOD(IQivXml, GetStringArray),   QIV_METHOD(IQivXml, SetShortArray),
-        QIV_METHOD(IQivXml, GetShortArray),    QIV_METHOD(IQivXml, SetLongArray),
-        QIV_METHOD(IQivXml, GetLongArray),     QIV_METHOD(IQivXml, SetFloatArray),
-        QIV_METHOD(IQivXml, GetFloatArray),    QIV_METHOD(IQivXml, SetDoubleArray),
-        QIV_METHOD(IQivXml, GetDoubleArray),   QIV_METHOD(IQivXml, SaveToFile),
-        QIV_METHOD(IQivXml, LoadFromFile),     QIV_METHOD(IQivXml, LoadXml),
-        QIV_METHOD(IQivXml, GetXml),           QIV_METHOD(IQivXml, Reset),
-        QIV_METHOD(IQivXml2, AddElement),      QIV_METHOD(IQivXml2, AppendElement),
-        QIV_METHOD(IQivXml2, GetElementText),  QIV_METHOD(IQivXml2, FindElement),
+        QIV_METHOD(IQivXml, CreateItem),     QIV_METHOD(IQivXml, ReservedMethod), QIV_METHOD(IQivXml, GetDocument),
+        QIV_METHOD(IQivXml, SetString),      QIV_METHOD(IQivXml, GetString),      QIV_METHOD(IQivXml, SetShort),
+        QIV_METHOD(IQivXml, GetShort),       QIV_METHOD(IQivXml, SetLong),        QIV_METHOD(IQivXml, GetLong),
+        QIV_METHOD(IQivXml, SetFloat),       QIV_METHOD(IQivXml, GetFloat),       QIV_METHOD(IQivXml, SetDouble),
+        QIV_METHOD(IQivXml, GetDouble),      QIV_METHOD(IQivXml, SetCount),       QIV_METHOD(IQivXml, GetCount),
+        QIV_METHOD(IQivXml, SetStringArray), QIV_METHOD(IQivXml, GetStringArray), QIV_METHOD(IQivXml, SetShortArray),
+        QIV_METHOD(IQivXml, GetShortArray),  QIV_METHOD(IQivXml, SetLongArray),   QIV_METHOD(IQivXml, GetLongArray),
+        QIV_METHOD(IQivXml, SetFloatArray),  QIV_METHOD(IQivXml, GetFloatArray),  QIV_METHOD(IQivXml, SetDoubleArray),
+        QIV_METHOD(IQivXml, GetDoubleArray), QIV_METHOD(IQivXml, SaveToFile),     QIV_METHOD(IQivXml, LoadFromFile),
+        QIV_METHOD(IQivXml, LoadXml),        QIV_METHOD(IQivXml, GetXml),         QIV_METHOD(IQivXml, Reset),
+        QIV_METHOD(IQivXml2, AddElement),    QIV_METHOD(IQivXml2, AppendElement), QIV_METHOD(IQivXml2, GetElementText),
+        QIV_METHOD(IQivXml2, FindElement),
     };
 }
 

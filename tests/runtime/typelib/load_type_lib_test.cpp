@@ -110,7 +110,9 @@ TEST_F(LoadTypeLibSearch, PathIsSearchedInOrder)
 
 TEST_F(LoadTypeLibSearch, NonAsciiNamesReachTheFileSystemAsUtf8)
 {
-    CopyLibraryTo(m_here.File("b\xC3\xBC" "cher.tlb"));  // "bücher.tlb"
+    CopyLibraryTo(
+        m_here.File("b\xC3\xBC"
+                    "cher.tlb"));  // "bücher.tlb"
     ComPtr<ITypeLib> library;
     EXPECT_EQ(LoadTypeLib(u"b\u00FCcher.tlb", library.Put()), S_OK);
     EXPECT_TRUE(library);

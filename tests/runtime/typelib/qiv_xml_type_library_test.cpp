@@ -32,8 +32,8 @@ const std::vector<ExpectedMethod>& QivXmlMethods()
         const ExpectedParam firstItem{"firstItem", "I4", kIn};
         const ExpectedParam count{"count", "I4", kIn};
         auto setArray = [&](const char* name, int slot) {
-            return ExpectedMethod{name, slot,
-                                  {path, {"sourceOffset", "I4", kIn}, firstItem, count, {"values", "VARIANT", kIn}}};
+            return ExpectedMethod{
+                name, slot, {path, {"sourceOffset", "I4", kIn}, firstItem, count, {"values", "VARIANT", kIn}}};
         };
         auto getArray = [&](const char* name, int slot) {
             return ExpectedMethod{name, slot, {path, firstItem, count, {"values", "PTR(VARIANT)", kRetval}}};
@@ -133,8 +133,8 @@ TEST_F(QivXmlTypeLibrary, LibraryDescribesItselfAndItsThreeTypes)
     EXPECT_EQ(m_library->GetTypeInfoCount(), 3u);
     const TYPEKIND kinds[] = {TKIND_DISPATCH, TKIND_DISPATCH, TKIND_COCLASS};
     const char* names[] = {"IQivXml", "IQivXml2", "CQivXml"};
-    const char* docs[] = {"Q!IV XML helper: values, arrays and the document",
-                          "Q!IV XML helper with element operations", "Q!IV XML Helper Object"};
+    const char* docs[] = {"Q!IV XML helper: values, arrays and the document", "Q!IV XML helper with element operations",
+                          "Q!IV XML Helper Object"};
     for (UINT i = 0; i < 3; ++i) {
         TYPEKIND kind = TKIND_MAX;
         EXPECT_EQ(m_library->GetTypeInfoType(i, &kind), S_OK);
@@ -277,7 +277,7 @@ TEST_F(QivXmlTypeLibrary, MethodTableViewsListEveryMethodAsDeclared)
 
 TEST_F(QivXmlTypeLibrary, DispatchViewListsRootsInheritedAndOwnMembersInDispatchForm)
 {
-    const char* roots[] = {"QueryInterface", "AddRef",      "Release", "GetTypeInfoCount",
+    const char* roots[] = {"QueryInterface", "AddRef",        "Release", "GetTypeInfoCount",
                            "GetTypeInfo",    "GetIDsOfNames", "Invoke"};
     const MEMBERID rootIds[] = {0x60000000, 0x60000001, 0x60000002, 0x60010000, 0x60010001, 0x60010002, 0x60010003};
     for (UINT i = 0; i < 7; ++i) {

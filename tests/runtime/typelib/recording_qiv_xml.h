@@ -112,12 +112,18 @@ public:
     {
         return Record("SetShort", {Text(path), Number(value)});
     }
-    HRESULT STDMETHODCALLTYPE GetShort(BSTR path, SHORT* value) override { return Give("GetShort", path, value, SHORT(-7)); }
+    HRESULT STDMETHODCALLTYPE GetShort(BSTR path, SHORT* value) override
+    {
+        return Give("GetShort", path, value, SHORT(-7));
+    }
     HRESULT STDMETHODCALLTYPE SetLong(BSTR path, LONG value) override
     {
         return Record("SetLong", {Text(path), Number(value)});
     }
-    HRESULT STDMETHODCALLTYPE GetLong(BSTR path, LONG* value) override { return Give("GetLong", path, value, LONG(70000)); }
+    HRESULT STDMETHODCALLTYPE GetLong(BSTR path, LONG* value) override
+    {
+        return Give("GetLong", path, value, LONG(70000));
+    }
     HRESULT STDMETHODCALLTYPE SetFloat(BSTR path, FLOAT value) override
     {
         return Record("SetFloat", {Text(path), Real(value)});
@@ -135,7 +141,10 @@ public:
     {
         return Record("SetCount", {Text(path), Number(count)});
     }
-    HRESULT STDMETHODCALLTYPE GetCount(BSTR path, LONG* count) override { return Give("GetCount", path, count, LONG(3)); }
+    HRESULT STDMETHODCALLTYPE GetCount(BSTR path, LONG* count) override
+    {
+        return Give("GetCount", path, count, LONG(3));
+    }
     HRESULT STDMETHODCALLTYPE SetStringArray(BSTR path, LONG offset, LONG first, LONG count, VARIANT values) override
     {
         return SetArray("SetStringArray", path, offset, first, count, values);
@@ -177,10 +186,7 @@ public:
         return GetArray("GetDoubleArray", path, first, count, values);
     }
     HRESULT STDMETHODCALLTYPE SaveToFile(BSTR fileName) override { return Record("SaveToFile", {Text(fileName)}); }
-    HRESULT STDMETHODCALLTYPE LoadFromFile(BSTR fileName) override
-    {
-        return Record("LoadFromFile", {Text(fileName)});
-    }
+    HRESULT STDMETHODCALLTYPE LoadFromFile(BSTR fileName) override { return Record("LoadFromFile", {Text(fileName)}); }
     HRESULT STDMETHODCALLTYPE LoadXml(BSTR xml) override { return Record("LoadXml", {Text(xml)}); }
     HRESULT STDMETHODCALLTYPE GetXml(BSTR* xml) override
     {
@@ -215,8 +221,8 @@ public:
     static std::string DescribeVariant(const VARIANT& v)
     {
         char text[160];
-        std::snprintf(text, sizeof(text), "vt=%u r=%u,%u,%u bits=%llx", v.vt, v.wReserved1, v.wReserved2,
-                      v.wReserved3, static_cast<unsigned long long>(v.ullVal));
+        std::snprintf(text, sizeof(text), "vt=%u r=%u,%u,%u bits=%llx", v.vt, v.wReserved1, v.wReserved2, v.wReserved3,
+                      static_cast<unsigned long long>(v.ullVal));
         std::string out = text;
         if (v.vt == VT_BSTR) out += " '" + Text(v.bstrVal) + "'";
         return out;

@@ -58,8 +58,9 @@ TEST(XmlDocumentObject, DispatchPublishesNoTypeInformation)
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A/></DOCUMENT>");
     ComPtr<IXMLElementCollection> children;
     ASSERT_EQ(Root(document.Get())->get_children(children.Put()), S_OK);
-    for (IDispatch* dispatch : {static_cast<IDispatch*>(document.Get()), static_cast<IDispatch*>(Root(document.Get()).Get()),
-                                static_cast<IDispatch*>(children.Get())}) {
+    for (IDispatch* dispatch :
+         {static_cast<IDispatch*>(document.Get()), static_cast<IDispatch*>(Root(document.Get()).Get()),
+          static_cast<IDispatch*>(children.Get())}) {
         UINT count = 7;
         EXPECT_EQ(dispatch->GetTypeInfoCount(&count), S_OK);
         EXPECT_EQ(count, 0u);

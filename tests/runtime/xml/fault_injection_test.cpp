@@ -19,10 +19,10 @@ class ScriptedStream final : public Implements<ScriptedStream, NotCounted, Unimp
 public:
     explicit ScriptedStream(std::string content) : m_content(std::move(content)) {}
 
-    HRESULT readStatus = S_OK;   // answered by Read once the content is half read
-    HRESULT writeStatus = S_OK;  // answered by every Write
+    HRESULT readStatus = S_OK;       // answered by Read once the content is half read
+    HRESULT writeStatus = S_OK;      // answered by every Write
     size_t writesBeforeFailure = 0;  // writes that succeed before writeStatus is answered
-    bool shortWrites = false;    // Write takes one byte less than asked
+    bool shortWrites = false;        // Write takes one byte less than asked
 
     HRESULT STDMETHODCALLTYPE Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {

@@ -64,8 +64,8 @@ public:
 private:
     bool Own(size_t unit, const std::string& content)
     {
-        void* page = mmap(m_base + unit * kUnit, kUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                          -1, 0);
+        void* page =
+            mmap(m_base + unit * kUnit, kUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (page == MAP_FAILED) return false;
         std::memcpy(page, content.data(), kUnit);
         return true;

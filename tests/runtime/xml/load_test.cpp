@@ -34,8 +34,7 @@ TEST(XmlLoad, EncodingComesFromTheMarkThenTheDeclarationThenUtf8OrTheAnsiCodePag
     };
     const Case cases[] = {
         {"no declaration, ANSI bytes: ANSI", "<D>\xE9\x80</D>", u"\u00E9\u20AC"},
-        {"declaration without encoding, ANSI bytes: ANSI", "<?xml version = \"1.0\"?><D>\xE9\x80</D>",
-         u"\u00E9\u20AC"},
+        {"declaration without encoding, ANSI bytes: ANSI", "<?xml version = \"1.0\"?><D>\xE9\x80</D>", u"\u00E9\u20AC"},
         {"no declaration, UTF-8 bytes: UTF-8", "<D>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</D>",
          u"caf\u00E9 \u20AC \U0001F600"},
         {"declaration without encoding, UTF-8 bytes: UTF-8", "<?xml version=\"1.0\"?><D a=\"\xC3\xA9\">\xC3\xA9</D>",
@@ -45,24 +44,22 @@ TEST(XmlLoad, EncodingComesFromTheMarkThenTheDeclarationThenUtf8OrTheAnsiCodePag
         {"a cut sequence: ANSI", "<D>\xE2\x82</D>", u"\u00E2\u201A"},
         {"an encoded surrogate: ANSI", "<D>\xED\xA0\x80</D>", u"\u00ED\u00A0\u20AC"},
         {"beyond U+10FFFF: ANSI", "<D>\xF4\x90\x80\x80</D>", u"\u00F4\u0090\u20AC\u20AC"},
-        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D>\xC3\xA9\xE2\x82\xAC</D>",
-         u"\u00E9\u20AC"},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D>\xC3\xA9\xE2\x82\xAC</D>", u"\u00E9\u20AC"},
         {"utf-8 in lower case", "<?xml version='1.0' encoding='utf-8'?><D>\xC3\xA9</D>", u"\u00E9"},
         {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><D>\xE9\x80</D>", u"\u00E9\u0080"},
-        {"windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><D>\xE9\x80</D>",
-         u"\u00E9\u20AC"},
+        {"windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><D>\xE9\x80</D>", u"\u00E9\u20AC"},
         {"US-ASCII declared", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><D>&#233;</D>", u"\u00E9"},
         {"UTF-8 mark", "\xEF\xBB\xBF<D>\xC3\xA9</D>", u"\u00E9"},
         {"UTF-8 mark over a declared windows-1252",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1252\"?><D>\xC3\xA9</D>", u"\u00E9"},
         {"UTF-16LE mark", "\xFF\xFE"s + Utf16("<D>x</D>", false), u"x"},
         {"UTF-16BE mark", "\xFE\xFF"s + Utf16("<D>x</D>", true), u"x"},
-        {"UTF-16 declared without a mark", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><D>x</D>", false),
-         u"x"},
+        {"UTF-16 declared without a mark", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><D>x</D>", false), u"x"},
     };
     for (const Case& c : cases) {
         ComPtr<IXMLDocument> document = NewDocument();
-        ASSERT_EQ(LoadText(document.Get(), c.bytes), S_OK) << c.what << ": " << Narrow(LastError(document.Get()).reason);
+        ASSERT_EQ(LoadText(document.Get(), c.bytes), S_OK)
+            << c.what << ": " << Narrow(LastError(document.Get()).reason);
         EXPECT_EQ(Text(Root(document.Get()).Get()), c.text) << c.what;
     }
 }
@@ -85,8 +82,8 @@ TEST(XmlLoad, VersionComesFromTheDeclaration)
 
 TEST(XmlLoad, LayoutWhitespaceIsDroppedAndWhitespaceContentIsKept)
 {
-    ComPtr<IXMLDocument> document = DocumentFrom(
-        "<DOCUMENT>\r\n  <A>  </A>\n\t<B>\n</B>\n  <C> x </C>\n  <E/>\n  <M>a <F/> b</M>\n</DOCUMENT>\n");
+    ComPtr<IXMLDocument> document =
+        DocumentFrom("<DOCUMENT>\r\n  <A>  </A>\n\t<B>\n</B>\n  <C> x </C>\n  <E/>\n  <M>a <F/> b</M>\n</DOCUMENT>\n");
     ComPtr<IXMLElement> root = Root(document.Get());
     ASSERT_EQ(ChildCount(root.Get()), 5);
     struct Case {
@@ -221,31 +218,33 @@ using standin::xml::kStatusNotRepresentable;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlLoadRefused,
-    ::testing::Values(
-        RefusedCase{"empty", "", kStatusNoRoot}, RefusedCase{"blank", "  \r\n", kStatusNoRoot},
-        RefusedCase{"declaration only", "<?xml version=\"1.0\"?>", kStatusNoRoot},
-        RefusedCase{"unclosed", "<DOCUMENT><A></DOCUMENT>", kStatusMalformed},
-        RefusedCase{"two roots", "<A/><B/>", kStatusMalformed},
-        RefusedCase{"truncated", "<DOCUMENT><A>1</A", kStatusMalformed},
-        RefusedCase{"undefined entity", "<D>&nbsp;</D>", kStatusMalformed},
-        RefusedCase{"reference to a control", "<D>&#1;</D>", kStatusMalformed},
-        RefusedCase{"doctype", "<!DOCTYPE D><D/>", kStatusDoctypeRefused},
-        RefusedCase{"external entity", "<!DOCTYPE D [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><D>&e;</D>",
-                    kStatusDoctypeRefused},
-        RefusedCase{"billion laughs",
-                    "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
-                    "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
-                    "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
-                    "<lolz>&lol3;</lolz>",
-                    kStatusDoctypeRefused},
-        RefusedCase{"name outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D\xC4\x80/>",
-                    kStatusNotRepresentable},
-        RefusedCase{"comment outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
-                    kStatusNotRepresentable},
-        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
+    ::testing::Values(RefusedCase{"empty", "", kStatusNoRoot}, RefusedCase{"blank", "  \r\n", kStatusNoRoot},
+                      RefusedCase{"declaration only", "<?xml version=\"1.0\"?>", kStatusNoRoot},
+                      RefusedCase{"unclosed", "<DOCUMENT><A></DOCUMENT>", kStatusMalformed},
+                      RefusedCase{"two roots", "<A/><B/>", kStatusMalformed},
+                      RefusedCase{"truncated", "<DOCUMENT><A>1</A", kStatusMalformed},
+                      RefusedCase{"undefined entity", "<D>&nbsp;</D>", kStatusMalformed},
+                      RefusedCase{"reference to a control", "<D>&#1;</D>", kStatusMalformed},
+                      RefusedCase{"doctype", "<!DOCTYPE D><D/>", kStatusDoctypeRefused},
+                      RefusedCase{"external entity",
+                                  "<!DOCTYPE D [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><D>&e;</D>",
+                                  kStatusDoctypeRefused},
+                      RefusedCase{"billion laughs",
+                                  "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+                                  "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+                                  "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+                                  "<lolz>&lol3;</lolz>",
+                                  kStatusDoctypeRefused},
+                      RefusedCase{"name outside the code page",
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D\xC4\x80/>", kStatusNotRepresentable},
+                      RefusedCase{"comment outside the code page",
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
+                                  kStatusNotRepresentable},
+                      RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
     [](const ::testing::TestParamInfo<RefusedCase>& testCase) {
         std::string name;
-        for (const char* p = testCase.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = testCase.param.what; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
 

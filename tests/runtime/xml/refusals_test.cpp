@@ -13,11 +13,16 @@ TEST(XmlRefusals, TagNamesMustBeXmlNamesInTheAnsiCodePage)
         HRESULT status;
     };
     const Case cases[] = {
-        {u"DOCUMENT", S_OK},      {u"A.B", S_OK},         {u"_x-1.y", S_OK},        {u"a:b", S_OK},
-        {u"VALUE10", S_OK},       {u"caf\u00E9", S_OK},   {u"\u00C9t\u00E9", S_OK}, {u"\u0152uvre", S_OK},
-        {u"Z]Y", E_INVALIDARG},   {u" A", E_INVALIDARG},  {u"A ", E_INVALIDARG},    {u"1st", E_INVALIDARG},
-        {u"", E_INVALIDARG},      {u"-a", E_INVALIDARG},  {u"a<b", E_INVALIDARG},   {u"a&b", E_INVALIDARG},
-        {u"\u0100", E_INVALIDARG}, {u"a\u20AC", E_INVALIDARG}, {u"a\u00D7", E_INVALIDARG},
+        {u"DOCUMENT", S_OK},        {u"A.B", S_OK},
+        {u"_x-1.y", S_OK},          {u"a:b", S_OK},
+        {u"VALUE10", S_OK},         {u"caf\u00E9", S_OK},
+        {u"\u00C9t\u00E9", S_OK},   {u"\u0152uvre", S_OK},
+        {u"Z]Y", E_INVALIDARG},     {u" A", E_INVALIDARG},
+        {u"A ", E_INVALIDARG},      {u"1st", E_INVALIDARG},
+        {u"", E_INVALIDARG},        {u"-a", E_INVALIDARG},
+        {u"a<b", E_INVALIDARG},     {u"a&b", E_INVALIDARG},
+        {u"\u0100", E_INVALIDARG},  {u"a\u20AC", E_INVALIDARG},
+        {u"a\u00D7", E_INVALIDARG},
     };
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
     for (const Case& c : cases) {
@@ -45,7 +50,14 @@ TEST(XmlRefusals, NullTagNameIsRefused)
 TEST(XmlRefusals, TextAndAttributeValuesMustBeXmlCharacters)
 {
     const std::u16string refused[] = {
-        std::u16string(u"a\0b", 3), u"\x01", u"\x1F", u"\uFFFE", u"\uFFFF", u"\xD800", u"\xDC00", u"a\xD800z",
+        std::u16string(u"a\0b", 3),
+        u"\x01",
+        u"\x1F",
+        u"\uFFFE",
+        u"\uFFFF",
+        u"\xD800",
+        u"\xDC00",
+        u"a\xD800z",
         u"\xDC00\xD800",
     };
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT a=\"keep\">keep</DOCUMENT>");
@@ -77,9 +89,9 @@ TEST(XmlRefusals, CommentAndInstructionTextMustSurviveTheirMarkup)
         HRESULT status;
     };
     const Case cases[] = {
-        {comment.Get(), u" fine ", S_OK},      {comment.Get(), u"a--b", E_INVALIDARG},
-        {comment.Get(), u"ends-", E_INVALIDARG}, {comment.Get(), u"\u0100", E_INVALIDARG},
-        {comment.Get(), u"cr\r", E_INVALIDARG}, {instruction.Get(), u"x=1", S_OK},
+        {comment.Get(), u" fine ", S_OK},           {comment.Get(), u"a--b", E_INVALIDARG},
+        {comment.Get(), u"ends-", E_INVALIDARG},    {comment.Get(), u"\u0100", E_INVALIDARG},
+        {comment.Get(), u"cr\r", E_INVALIDARG},     {instruction.Get(), u"x=1", S_OK},
         {instruction.Get(), u"a?>b", E_INVALIDARG}, {instruction.Get(), u" lead", E_INVALIDARG},
     };
     for (const Case& c : cases) {

@@ -74,17 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "<DOCUMENT><A>a&amp;b</A><B>&lt;</B><C>x&#13;y</C><D>\xE9</D></DOCUMENT>",
                    "<DOCUMENT>\r\n\t<A>a&amp;b</A>\r\n\t<B>&lt;</B>\r\n\t<C>x&#13;y</C>\r\n\t<D>\xE9</D>\r\n"
                    "</DOCUMENT>\r\n"},
-        LayoutCase{"a value with a tab and a line feed",
-                   "<DOCUMENT><A>a\tb\nc</A></DOCUMENT>",
+        LayoutCase{"a value with a tab and a line feed", "<DOCUMENT><A>a\tb\nc</A></DOCUMENT>",
                    "<DOCUMENT>\r\n\t<A>a\tb\nc</A>\r\n</DOCUMENT>\r\n"},
-        LayoutCase{"values and elements inside mixed content",
-                   "<DOCUMENT><P>t<V>1</V><Q><R>2</R></Q></P></DOCUMENT>",
+        LayoutCase{"values and elements inside mixed content", "<DOCUMENT><P>t<V>1</V><Q><R>2</R></Q></P></DOCUMENT>",
                    "<DOCUMENT>\r\n\t<P>t<V>1</V><Q><R>2</R></Q></P>\r\n</DOCUMENT>\r\n"},
-        LayoutCase{"a root holding one value",
-                   "<DOCUMENT>12</DOCUMENT>",
-                   "<DOCUMENT>12</DOCUMENT>\r\n"},
-        LayoutCase{"attributes beside short values",
-                   "<DOCUMENT><L E=\"YES\">x</L><G C=\"1\"><V>1</V></G></DOCUMENT>",
+        LayoutCase{"a root holding one value", "<DOCUMENT>12</DOCUMENT>", "<DOCUMENT>12</DOCUMENT>\r\n"},
+        LayoutCase{"attributes beside short values", "<DOCUMENT><L E=\"YES\">x</L><G C=\"1\"><V>1</V></G></DOCUMENT>",
                    "<DOCUMENT>\r\n\t<L E=\"YES\">x</L>\r\n\t<G C=\"1\">\r\n\t\t<V>1</V>\r\n\t</G>\r\n"
                    "</DOCUMENT>\r\n"}));
 

@@ -28,11 +28,13 @@ struct Shape {
 const Shape kShapes[] = {
     {"an element holding a value", "<DOCUMENT><{N}>{V}</{N}></DOCUMENT>",
      "<DOCUMENT>\r\n\t<{N}>{T}</{N}>\r\n</DOCUMENT>\r\n"},
-    {"empty elements", "<DOCUMENT><{N}/><{N}></{N}></DOCUMENT>", "<DOCUMENT>\r\n\t<{N}/>\r\n\t<{N}/>\r\n</DOCUMENT>\r\n"},
+    {"empty elements", "<DOCUMENT><{N}/><{N}></{N}></DOCUMENT>",
+     "<DOCUMENT>\r\n\t<{N}/>\r\n\t<{N}/>\r\n</DOCUMENT>\r\n"},
     {"elements of elements", "<DOCUMENT><{N}><{N}><{N}>{V}</{N}></{N}><{N}/></{N}></DOCUMENT>",
      "<DOCUMENT>\r\n\t<{N}>\r\n\t\t<{N}>\r\n\t\t\t<{N}>{T}</{N}>\r\n\t\t</{N}>\r\n\t\t<{N}/>\r\n\t</{N}>\r\n"
      "</DOCUMENT>\r\n"},
-    {"attributes", "<DOCUMENT><{N} {N}=\"{V}\" b=\"{V}\">{V}</{N}><{N} a=\"{V}\"/><{N} a=\"{V}\"><{N}/></{N}></DOCUMENT>",
+    {"attributes",
+     "<DOCUMENT><{N} {N}=\"{V}\" b=\"{V}\">{V}</{N}><{N} a=\"{V}\"/><{N} a=\"{V}\"><{N}/></{N}></DOCUMENT>",
      "<DOCUMENT>\r\n\t<{N} {N}=\"{A}\" b=\"{A}\">{T}</{N}>\r\n\t<{N} a=\"{A}\"/>\r\n\t<{N} a=\"{A}\">\r\n\t\t<{N}/>\r\n"
      "\t</{N}>\r\n</DOCUMENT>\r\n"},
     {"mixed content", "<DOCUMENT><{N}>{V}<{N}>{V}</{N}><{N}><{N}/></{N}><!--{N}--><?{N} {N}?>{V}</{N}></DOCUMENT>",

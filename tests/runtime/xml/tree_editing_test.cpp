@@ -24,7 +24,7 @@ TEST(XmlTreeEditing, AddChildInsertsAtTheGivenPosition)
         const char16_t* tags;
     };
     const Case cases[] = {
-        {-1, u"A B C X "}, {0, u"X A B C "}, {1, u"A X B C "},    {3, u"A B C X "},
+        {-1, u"A B C X "}, {0, u"X A B C "},  {1, u"A X B C "},  {3, u"A B C X "},
         {4, u"A B C X "},  {99, u"A B C X "}, {-5, u"A B C X "},
     };
     for (const Case& c : cases) {
@@ -155,8 +155,7 @@ TEST(XmlTreeEditing, ChildrenKeepTheirOrderAsTheyComeAndGo)
         ASSERT_EQ(e->addChild(NewElement(document.Get(), u"W").Get(), -1, -1), S_OK) << label;
         ASSERT_EQ(e->addChild(NewElement(document.Get(), u"V").Get(), 0, -1), S_OK) << label;
         EXPECT_EQ(ChildTags(e.Get()), u"V W ") << label;
-        EXPECT_NE(SaveText(document.Get()).find("\t<E>\r\n\t\t<V/>\r\n\t\t<W/>\r\n\t</E>\r\n"),
-                  std::string::npos)
+        EXPECT_NE(SaveText(document.Get()).find("\t<E>\r\n\t\t<V/>\r\n\t\t<W/>\r\n\t</E>\r\n"), std::string::npos)
             << label;
     }
 }

@@ -24,8 +24,7 @@ protected:
 
 class TestObject final : public comkit::Implements<TestObject, comkit::CountedFrom<0>, IUnknown>, private Live {};
 
-class TestFactory final : public comkit::Implements<TestFactory, comkit::CountedFrom<0>, IClassFactory>,
-                          private Live {
+class TestFactory final : public comkit::Implements<TestFactory, comkit::CountedFrom<0>, IClassFactory>, private Live {
 public:
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
