@@ -3,7 +3,14 @@
 // It makes the lookup's requests in document order and hands each child
 // that tells its tag name to a visitor, and it answers what the lookup
 // answers when nothing matches.
+//
+// A single lookup asks the document component first: one that offers the
+// child lookup (platform/child_lookup.h) answers from its own tree what the
+// scan would answer, in time that does not grow with the siblings; where it
+// has none or cannot tell, the scan decides.
 #pragma once
+
+#include <string>
 
 #include "object/module_state.h"
 #include "platform/bstr.h"
@@ -73,5 +80,24 @@ ChildScan ScanChildren(IXMLElement* parent, Visit&& visit)
     }
     return scan;
 }
+
+// Whether the tag, taken as the working string it converts to, equals the
+// wanted name without regard to ASCII case; an empty tag matches nothing
+// (the wanted name is never empty). May throw std::bad_alloc.
+bool TagMatches(BSTR tag, const std::string& wanted);
+
+// The scan for the first child of parent whose tag matches name: found and
+// the scan's answer.
+ChildScan ScanForChildElement(IXMLElement* parent, const std::string& name, ComPtr<IXMLElement>& found);
+
+// The same lookup answered by the document's component, when document
+// offers the child lookup and can tell: then true, with what the scan would
+// give (found, and the scan's status; such a scan never ends early or
+// passes a child over). False when the caller must scan. The number form
+// looks up the item element ItemName(number).
+bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::string& name,
+                        ComPtr<IXMLElement>& found, HRESULT& status);
+bool LookUpItemElement(IXMLDocument* document, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
+                       HRESULT& status);
 
 }  // namespace qiv

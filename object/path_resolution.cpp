@@ -8,36 +8,10 @@
 #include "object/document_nodes.h"
 #include "object/item_name.h"
 #include "object/property_store.h"
-#include "platform/ascii_case.h"
 #include "platform/variant.h"
 #include "platform/working_string.h"
 
 namespace qiv {
-namespace {
-
-constexpr char16_t kFirstNonAscii = 0x80;
-
-// Whether the tag, taken as the working string it converts to, equals the
-// wanted name without regard to ASCII case. Every code page maps ASCII to
-// the same single bytes, so an ASCII tag is compared in place; only a tag
-// with another character is converted. An empty tag matches nothing (the
-// wanted name is never empty here). May throw std::bad_alloc.
-bool TagMatches(BSTR tag, const std::string& wanted)
-{
-    const UINT length = SysStringLen(tag);
-    size_t i = 0;
-    // The working string ends at the first NUL.
-    for (; i < length && tag[i] != 0; ++i) {
-        const char16_t c = tag[i];
-        if (c >= kFirstNonAscii) return EqualIgnoringAsciiCase(ToWorkingString(tag), wanted);
-        // The ASCII prefix converts to itself, so a difference here is final.
-        if (i >= wanted.size() || FoldAsciiCase(static_cast<char>(c)) != FoldAsciiCase(wanted[i])) return false;
-    }
-    return i > 0 && i == wanted.size();
-}
-
-}  // namespace
-
 HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element,
                                         bool create)
 {
@@ -58,11 +32,10 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
     }
 
     ComPtr<IXMLElement> found;
-    const ChildScan scan = ScanChildren(parentElement.Get(), [&](ComPtr<IXMLElement>& child, BSTR tag, HRESULT) {
-        if (!TagMatches(tag, name)) return false;
-        found = std::move(child);
-        return true;
-    });
+    ChildScan scan;
+    if (!LookUpChildElement(m_document, parentElement.Get(), name, found, scan.status)) {
+        scan = ScanForChildElement(parentElement.Get(), name, found);
+    }
     if (found) {
         *element = found.Detach();
         return scan.status;
@@ -126,7 +99,9 @@ HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** elemen
         RETURN_IF_FAILED(VariantChangeType(index.Get(), index.Get(), 0, VT_I4));
 
         // Item elements are made by the array operations, never here.
-        status = FindChildElement(current.Get(), ItemName(index->lVal), next.Put(), false);
+        if (!LookUpItemElement(m_document, current.Get(), index->lVal, next, status)) {
+            status = FindChildElement(current.Get(), ItemName(index->lVal), next.Put(), false);
+        }
         if (!next) return status;
         current = std::move(next);
         // Unclosed brackets never get here while the runtime refuses empty

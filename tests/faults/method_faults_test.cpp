@@ -144,7 +144,8 @@ const CallCase kCalls[] = {
     Call("add_element", Method::AddElement, "Added", "text"),
     Call("append_element", Method::AppendElement, "Appended", "t\x01"),
     Call("get_element_text", Method::GetElementText),
-    Call("find_element", Method::FindElement, "c"),
+    // The component's child lookup finds a child of a few siblings in place.
+    WithoutAllocation(Call("find_element", Method::FindElement, "c")),
     Call("invoke_set_long", Method::InvokeSetLong, "Late.Bound"),
     Call("invoke_get_string", Method::InvokeGetString, "S"),
     WithoutAllocation(Call("get_ids_of_names", Method::GetIDsOfNames, "SetDoubleArray")),

@@ -2,18 +2,23 @@
 // hold a single text node, so one child lives inside the list itself and
 // only a second one makes it allocate (from the heap, or from the arena
 // pages when a parse builds the list). The list holds plain pointers; the node that owns it
-// manages the references.
+// manages the references. A list of many children may carry an index of
+// them by name (child_index.h), which it owns and which goes with it.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "xml/block_source.h"
 
 namespace standin::xml {
 
 class Node;
+class ChildIndex;
+// Frees an index that a list owns (child_index.cpp).
+void DestroyChildIndex(ChildIndex* index) noexcept;
 
 class ChildList {
 public:
@@ -92,20 +97,43 @@ public:
     void Clear() noexcept
     {
         if (HasBlock()) {
+            DropIndex();
             Many()->size = 0;
         } else {
             m_one = nullptr;
         }
     }
 
+    // The index of these children, or null; only a list with a block of
+    // children has one. Read and set with acquire and release order: a
+    // lookup that finds none builds one, and another lookup of the same
+    // children on another thread must see it whole.
+    ChildIndex* Index() const noexcept { return HasBlock() ? __atomic_load_n(&Many()->index, __ATOMIC_ACQUIRE) : nullptr; }
+    // Hands the list a new index (which it then owns) in place of the one
+    // it had; false, and the caller keeps it, for a list without a block.
+    // The index is a cache of what the list holds, so a list that is not to
+    // be changed may still get one.
+    bool ReplaceIndex(ChildIndex* index) const noexcept
+    {
+        if (!HasBlock()) return false;
+        ChildIndex* old = __atomic_exchange_n(&Many()->index, index, __ATOMIC_ACQ_REL);
+        if (old) DestroyChildIndex(old);
+        return true;
+    }
+    void DropIndex() const noexcept
+    {
+        if (HasBlock()) ReplaceIndex(nullptr);
+    }
+
 private:
-    // Two children or more live in a block: its size and capacity, then the
-    // children. The list itself is one word, which a node of a property
+    // Two children or more live in a block: its size and capacity, the index
+    // of the children if they have one, then the children. The list itself is one word, which a node of a property
     // document (most hold one child or none) then needs nothing beyond: the
     // child itself, or the block's address with its lowest bit set.
     struct Block {
         uint32_t size;
         uint32_t capacity;  // with kInArena for a block carved from an arena
+        ChildIndex* index;
         Node** Items() noexcept { return reinterpret_cast<Node**>(this + 1); }
         static size_t BytesFor(size_t count) noexcept { return sizeof(Block) + count * sizeof(Node*); }
     };
@@ -122,6 +150,8 @@ private:
     {
         auto* grown = static_cast<Block*>(memory);
         const size_t size = Size();
+        grown->index = nullptr;
+        if (HasBlock()) std::swap(grown->index, Many()->index);
         std::copy(begin(), end(), grown->Items());
         grown->size = static_cast<uint32_t>(size);
         grown->capacity = static_cast<uint32_t>(count) | (inArena ? kInArena : 0);
@@ -130,7 +160,9 @@ private:
     }
     void FreeMany() noexcept
     {
-        if (HasBlock()) BlockSource::Free(Many(), (Many()->capacity & kInArena) != 0);
+        if (!HasBlock()) return;
+        DropIndex();
+        BlockSource::Free(Many(), (Many()->capacity & kInArena) != 0);
     }
 
     union {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "xml/ansi_code_page.h"
+#include "xml/child_index.h"
 #include "xml/file_url.h"
 #include "xml/stream_io.h"
 #include "xml/tree_parser.h"
@@ -296,6 +297,66 @@ HRESULT STDMETHODCALLTYPE Document::GetErrorInfo(XML_ERROR* pErrorReturn)
     pErrorReturn->_nLine = m_lastError.line;
     pErrorReturn->_ich = m_lastError.column;
     return CopyToBstr(m_lastError.reason, &pErrorReturn->_pszFound);
+}
+
+namespace {
+
+// The item element's name: "VALUE" and the number in plain decimal.
+constexpr size_t kItemNameUnits = 16;  // "VALUE", a sign and ten digits fit
+XmlStringView ItemName(LONG number, OLECHAR (&units)[kItemNameUnits]) noexcept
+{
+    static constexpr char kPrefix[] = "VALUE";
+    size_t length = 0;
+    for (const char* c = kPrefix; *c; ++c) units[length++] = static_cast<OLECHAR>(*c);
+    // Digits from the end, through an unsigned magnitude that holds the
+    // most negative number too.
+    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    OLECHAR digits[10];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<OLECHAR>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) units[length++] = '-';
+    while (count > 0) units[length++] = digits[--count];
+    return XmlStringView(units, length);
+}
+
+HRESULT FindChild(IXMLElement* parent, XmlStringView name, IXMLElement** found)
+{
+    if (!found) return E_POINTER;
+    *found = nullptr;
+    if (!IsPlainAsciiTag(name)) return kStatusLookupDeclined;
+    ComPtr<Node> node = Node::FromInterface(parent);
+    if (!node) return E_INVALIDARG;
+    return CallNoThrow([&] {
+        Node* match = nullptr;
+        switch (LookUpChild(*node, name, match)) {
+        case LookupAnswer::Found:
+            match->AddRef();
+            *found = match;
+            return S_OK;
+        case LookupAnswer::NotFound: return S_OK;
+        case LookupAnswer::Childless: return S_FALSE;
+        case LookupAnswer::Declined: break;
+        }
+        return kStatusLookupDeclined;
+    });
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE Document::FindChildElement(IXMLElement* parent, const OLECHAR* name, UINT length,
+                                                     IXMLElement** found)
+{
+    if (!name && length > 0) return E_INVALIDARG;
+    return FindChild(parent, XmlStringView(name, length), found);
+}
+
+HRESULT STDMETHODCALLTYPE Document::FindItemElement(IXMLElement* parent, LONG number, IXMLElement** found)
+{
+    OLECHAR units[kItemNameUnits];
+    return FindChild(parent, ItemName(number, units), found);
 }
 
 }  // namespace standin::xml

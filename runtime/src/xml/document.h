@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "xml/child_lookup.h"
 #include "xml/com_support.h"
 #include "xml/live_object.h"
 #include "xml/node.h"
@@ -20,7 +21,8 @@ namespace standin::xml {
 class TextSink;
 
 class Document final
-    : public Implements<Document, CreatorOwns, NoTypeInfoDispatch<IXMLDocument>, IPersistStreamInit, IXMLError>,
+    : public Implements<Document, CreatorOwns, NoTypeInfoDispatch<IXMLDocument>, IPersistStreamInit, IXMLError,
+                        IQivChildLookup>,
       private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
 public:
     // A new empty document (no root) with one reference, owned by the
@@ -74,6 +76,14 @@ public:
     // text (a missing file, a stream that cannot be read). S_FALSE with
     // everything zero when the last load succeeded.
     HRESULT STDMETHODCALLTYPE GetErrorInfo(XML_ERROR* pErrorReturn) override;
+
+    // IQivChildLookup (child_lookup.h), for any element of this component,
+    // whichever document it belongs to, if any: the index lives with the
+    // element. E_INVALIDARG for another component's element;
+    // kStatusLookupDeclined where a scan must decide.
+    HRESULT STDMETHODCALLTYPE FindChildElement(IXMLElement* parent, const OLECHAR* name, UINT length,
+                                               IXMLElement** found) override;
+    HRESULT STDMETHODCALLTYPE FindItemElement(IXMLElement* parent, LONG number, IXMLElement** found) override;
 
 private:
     friend Implements;

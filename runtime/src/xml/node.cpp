@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "xml/ansi_code_page.h"
+#include "xml/child_index.h"
 #include "xml/node_collection.h"
 #include "xml/xml_characters.h"
 
@@ -143,6 +144,8 @@ void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
 {
     if (count == 0) return;
     m_children.Reserve(m_children.Size() + count, arena);
+    // The parser fills new elements, which no lookup has indexed yet.
+    m_children.DropIndex();
     m_children.Append(children, count);
     for (size_t i = 0; i < count; ++i) {
         children[i]->m_parent = this;
@@ -166,9 +169,30 @@ void Node::DetachChild(Node* child) noexcept
     // Searched from the end: arrays shrink from their last item.
     size_t position = m_children.FindFromEnd(child);
     if (position == m_children.Size()) return;
+    if (ChildIndex* index = m_children.Index()) index->Removing(child, position, m_children);
     m_children.Erase(position);
     child->m_parent = nullptr;
     if (child->m_type == NodeType::Text) NoteTextChildGone();
+}
+
+void Node::Rename(XmlStringView name)
+{
+    // The parent's index files this node under its name: out while it changes.
+    ChildIndex* index = m_parent ? m_parent->m_children.Index() : nullptr;
+    if (!index) {
+        m_value.Assign(name);
+        return;
+    }
+    const ChildList& siblings = m_parent->m_children;
+    const size_t position = siblings.FindFromEnd(this);
+    index->Removing(this, position, siblings);
+    try {
+        m_value.Assign(name);
+    } catch (...) {
+        index->Added(this, position, siblings);  // the old name stayed
+        throw;
+    }
+    index->Added(this, position, siblings);
 }
 
 bool Node::IsSelfOrAncestorOf(const Node* node) const noexcept
@@ -193,7 +217,7 @@ HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
         if (m_type != NodeType::Element) return E_NOTIMPL;
         XmlStringView name = ViewOf(p);
         if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        m_value.Assign(name);
+        Rename(name);
         TreeChanged();
         return S_OK;
     });
@@ -349,6 +373,7 @@ HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, L
         size_t count = m_children.Size();
         size_t position = (lIndex < 0 || static_cast<size_t>(lIndex) > count) ? count : static_cast<size_t>(lIndex);
         m_children.Insert(position, child.Get());
+        if (ChildIndex* index = m_children.Index()) index->Added(child.Get(), position, m_children);
         child->m_parent = this;
         if (child->m_type == NodeType::Text) m_hasTextChild = true;
         TreeChanged();

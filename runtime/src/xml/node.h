@@ -166,6 +166,9 @@ private:
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     void NoteTextChildGone() noexcept;
+    // Gives an element a new name, keeping its parent's index of names
+    // current. Throws std::bad_alloc and then keeps the old name.
+    void Rename(XmlStringView name);
     // A processing instruction keeps its data where an element keeps its
     // attributes.
     bool HoldsData() const noexcept { return m_type == NodeType::ProcessingInstruction; }

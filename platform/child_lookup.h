@@ -1,0 +1,33 @@
+// An optional capability of the XML document component: a lookup of an
+// element's child elements by tag name that the component answers from
+// its own tree, instead of through a scan of the children one IXMLElement
+// request at a time. Our own component offers it on its documents; the
+// platform's does not, and the helper object then scans. Asked for at run
+// time with QueryInterface on the document; declared here, in no platform
+// header, by its identifier and method table.
+#pragma once
+
+#include "platform/interface_id.h"
+#include "platform/platform.h"
+
+namespace qiv {
+
+inline constexpr IID kIidChildLookup = {0x913EE3EE, 0x8F2D, 0x490A, {0x83, 0x5B, 0x3B, 0x5C, 0x89, 0xB1, 0xE2, 0xCD}};
+
+// Answers what a scan of parent's children in document order would: S_OK
+// with the first child element whose tag name equals the name without
+// regard to ASCII case, or with null when none does; S_FALSE with null when
+// parent has no children. Any failure means that the component cannot tell
+// (a name or a tag that is not plain ASCII, another component's element,
+// memory running out): the caller scans.
+struct IQivChildLookup : public IUnknown {
+    // name: length units, plain ASCII without NUL.
+    virtual HRESULT STDMETHODCALLTYPE FindChildElement(IXMLElement* parent, const OLECHAR* name, UINT length,
+                                                       IXMLElement** found) = 0;
+    // The item element "VALUEn" of number n, in plain decimal.
+    virtual HRESULT STDMETHODCALLTYPE FindItemElement(IXMLElement* parent, LONG number, IXMLElement** found) = 0;
+};
+
+}  // namespace qiv
+
+COMKIT_INTERFACE(qiv::IQivChildLookup, IUnknown, qiv::kIidChildLookup);
