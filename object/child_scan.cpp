@@ -78,8 +78,7 @@ bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::
     ComPtr<IQivChildLookup> lookup = ChildLookupOf(document);
     if (!lookup) return false;
     ComPtr<IXMLElement> candidate;
-    const HRESULT answer =
-        lookup->FindChildElement(parent, wide, static_cast<UINT>(name.size()), candidate.Put());
+    const HRESULT answer = lookup->FindChildElement(parent, wide, static_cast<UINT>(name.size()), candidate.Put());
     return TakeAnswer(answer, candidate, found, status);
 }
 

@@ -108,7 +108,10 @@ public:
     // children has one. Read and set with acquire and release order: a
     // lookup that finds none builds one, and another lookup of the same
     // children on another thread must see it whole.
-    ChildIndex* Index() const noexcept { return HasBlock() ? __atomic_load_n(&Many()->index, __ATOMIC_ACQUIRE) : nullptr; }
+    ChildIndex* Index() const noexcept
+    {
+        return HasBlock() ? __atomic_load_n(&Many()->index, __ATOMIC_ACQUIRE) : nullptr;
+    }
     // Hands the list a new index (which it then owns) in place of the one
     // it had; false, and the caller keeps it, for a list without a block.
     // The index is a cache of what the list holds, so a list that is not to

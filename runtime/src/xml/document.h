@@ -20,10 +20,9 @@ namespace standin::xml {
 
 class TextSink;
 
-class Document final
-    : public Implements<Document, CreatorOwns, NoTypeInfoDispatch<IXMLDocument>, IPersistStreamInit, IXMLError,
-                        IQivChildLookup>,
-      private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
+class Document final : public Implements<Document, CreatorOwns, NoTypeInfoDispatch<IXMLDocument>, IPersistStreamInit,
+                                         IXMLError, IQivChildLookup>,
+                       private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
 public:
     // A new empty document (no root) with one reference, owned by the
     // caller; null when memory runs out.

@@ -1,0 +1,255 @@
+// The component's child lookup against the scan of the children through
+// IXMLElement: for every scene (a tree changed through the DOM the way a
+// client of GetDocument's document would change it), every probe name and
+// item number gets the same element and the same status from both, with a
+// few siblings (looked at in place) and with many (looked up in the index).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "object/child_scan.h"
+#include "object/item_name.h"
+#include "paths_tree_outline.h"
+#include "support/live_objects.h"
+
+namespace qiv::test {
+namespace {
+
+struct Scene {
+    ComPtr<IQivXml2> object;
+    ComPtr<IXMLDocument> document;
+    ComPtr<IXMLElement> parent;
+    bool asciiOnly = true;  // every tag plain ASCII: the component must answer
+
+    ComPtr<IXMLElement> Add(const std::u16string& name, LONG index = -1)
+    {
+        ComPtr<IXMLElement> element;
+        EXPECT_EQ(document->createElement(LongVariant(XMLELEMTYPE_ELEMENT), g_emptyVariant, element.Put()), S_OK);
+        EXPECT_EQ(element->put_tagName(MakeBstr(name).Get()), S_OK);
+        EXPECT_EQ(parent->addChild(element.Get(), index, -1), S_OK);
+        return element;
+    }
+    void AddText(LONG index = -1)
+    {
+        ComPtr<IXMLElement> text;
+        EXPECT_EQ(document->createElement(LongVariant(XMLELEMTYPE_TEXT), g_emptyVariant, text.Put()), S_OK);
+        EXPECT_EQ(parent->addChild(text.Get(), index, -1), S_OK);
+    }
+    void Remove(IXMLElement* child) { EXPECT_EQ(parent->removeChild(child), S_OK); }
+    static void Rename(IXMLElement* element, const std::u16string& name)
+    {
+        EXPECT_EQ(element->put_tagName(MakeBstr(name).Get()), S_OK);
+    }
+};
+
+const char* const kProbeNames[] = {"a",       "A",      "b",      "Name",   "NAME",    "nAmE",   "E",
+                                   "e",       "Stra?e", "VALUE0", "value1", "VALUE2",  "VALUE3", "VALUE01",
+                                   "VALUE-1", "F0",     "f7",     "F19",    "missing", "x",      "new"};
+const LONG kProbeItems[] = {-1, 0, 1, 2, 3, 10, 2147483647, -2147483647 - 1};
+
+std::string Describe(IXMLElement* element) { return element ? Address(element) : "<none>"; }
+
+// Every probe through both paths.
+void ExpectSameAnswers(Scene& scene, const std::string& step)
+{
+    for (const char* name : kProbeNames) {
+        ComPtr<IXMLElement> scanned;
+        const ChildScan scan = ScanForChildElement(scene.parent.Get(), name, scanned);
+        ComPtr<IXMLElement> looked;
+        HRESULT status = E_UNEXPECTED;
+        const bool answered = LookUpChildElement(scene.document.Get(), scene.parent.Get(), name, looked, status);
+        if (scene.asciiOnly) {
+            EXPECT_TRUE(answered) << step << ": " << name;
+        }
+        if (!answered) continue;
+        EXPECT_EQ(looked.Get(), scanned.Get())
+            << step << ": " << name << " found " << Describe(looked.Get()) << ", the scan " << Describe(scanned.Get());
+        EXPECT_EQ(status, scan.status) << step << ": " << name;
+    }
+    for (LONG number : kProbeItems) {
+        ComPtr<IXMLElement> scanned;
+        const ChildScan scan = ScanForChildElement(scene.parent.Get(), ItemName(number), scanned);
+        ComPtr<IXMLElement> looked;
+        HRESULT status = E_UNEXPECTED;
+        const bool answered = LookUpItemElement(scene.document.Get(), scene.parent.Get(), number, looked, status);
+        if (scene.asciiOnly) {
+            EXPECT_TRUE(answered) << step << ": item " << number;
+        }
+        if (!answered) continue;
+        EXPECT_EQ(looked.Get(), scanned.Get()) << step << ": item " << number;
+        EXPECT_EQ(status, scan.status) << step << ": item " << number;
+    }
+}
+
+using Check = std::function<void(const std::string& step)>;
+
+struct SceneCase {
+    const char* name;
+    std::function<void(Scene&, const Check&)> play;
+};
+
+const SceneCase kScenes[] = {
+    {"duplicates",
+     [](Scene& s, const Check& check) {
+         auto first = s.Add(u"a");
+         auto second = s.Add(u"A");
+         s.Add(u"a");
+         check("three of one name");
+         s.Remove(first.Get());
+         check("the first removed");
+         s.Add(u"a", 0);
+         check("one inserted before the rest");
+         s.Remove(second.Get());
+         check("one from the middle removed");
+     }},
+    {"case variants",
+     [](Scene& s, const Check& check) {
+         s.Add(u"nAmE");
+         s.Add(u"Name");
+         s.Add(u"NAME");
+         check("three spellings");
+     }},
+    {"renamed through the DOM",
+     [](Scene& s, const Check& check) {
+         auto a = s.Add(u"a");
+         auto b = s.Add(u"b");
+         s.Add(u"a");
+         check("before");
+         Scene::Rename(a.Get(), u"x");
+         check("the first a renamed");
+         Scene::Rename(b.Get(), u"A");
+         check("b renamed to an earlier duplicate's name");
+         Scene::Rename(a.Get(), u"a");
+         check("renamed back");
+         Scene::Rename(b.Get(), u"A-much-longer-name-than-fits-inline");
+         check("renamed to a long name");
+     }},
+    {"moved between parents",
+     [](Scene& s, const Check& check) {
+         auto a = s.Add(u"a");
+         s.Add(u"b");
+         ComPtr<IXMLElement> root;
+         ASSERT_EQ(s.document->get_root(root.Put()), S_OK);
+         ASSERT_EQ(root->addChild(a.Get(), -1, -1), S_OK);
+         check("a moved to the root");
+         ASSERT_EQ(s.parent->addChild(a.Get(), 0, -1), S_OK);
+         check("a moved back to the front");
+         ASSERT_EQ(s.parent->addChild(a.Get(), -1, -1), S_OK);
+         check("a moved to the end within its parent");
+     }},
+    {"text and elements mixed",
+     [](Scene& s, const Check& check) {
+         s.AddText();
+         s.Add(u"a");
+         s.AddText(0);
+         s.Add(u"b", 1);
+         check("texts around");
+     }},
+    {"items missing or out of order",
+     [](Scene& s, const Check& check) {
+         s.Add(u"VALUE2");
+         auto zero = s.Add(u"VALUE0");
+         s.Add(u"value1");
+         s.Add(u"VALUE01");
+         s.Add(u"VALUE-1");
+         s.Add(u"VALUE2147483647");
+         check("items 2, 0, 1 and odd names");
+         s.Remove(zero.Get());
+         check("item 0 removed");
+         s.Add(u"VALUE3", 0);
+         check("item 3 first");
+     }},
+    {"non-ASCII tags",
+     [](Scene& s, const Check& check) {
+         s.asciiOnly = false;
+         s.Add(u"a");
+         auto sharp = s.Add(u"Stra\u00DFe");
+         s.Add(u"\u00C9");
+         s.Add(u"E");
+         check("beside ASCII names");
+         s.Remove(sharp.Get());
+         check("one removed");
+     }},
+    {"held across a reload",
+     [](Scene& s, const Check& check) {
+         auto a = s.Add(u"a");
+         s.Add(u"b");
+         ASSERT_EQ(Load(s.object.Get(), "<DOCUMENT><P><a/><b/></P></DOCUMENT>"), S_OK);
+         check("after the document loaded another tree");
+         s.Remove(a.Get());
+         s.Add(u"a");
+         check("changed after the reload");
+     }},
+};
+
+class ChildLookupEquivalence : public ::testing::TestWithParam<std::tuple<SceneCase, int>> {};
+
+TEST_P(ChildLookupEquivalence, AnswersWhatTheScanAnswers)
+{
+    const auto& [scene, fillers] = GetParam();
+    Scene s;
+    s.object = MakeQivXml();
+    ASSERT_TRUE(s.object);
+    ASSERT_EQ(Load(s.object.Get(), "<DOCUMENT><P/></DOCUMENT>"), S_OK);
+    s.document = DocumentOf(s.object.Get());
+    ASSERT_TRUE(s.document);
+    s.parent = Resolve(s.object.Get(), "P");
+    ASSERT_TRUE(s.parent);
+    ExpectSameAnswers(s, "childless");
+    for (int i = 0; i < fillers; ++i) s.Add(u"F" + std::u16string(1, static_cast<char16_t>('0' + i % 10)));
+    ExpectSameAnswers(s, "fillers only");
+    scene.play(s, [&](const std::string& step) { ExpectSameAnswers(s, step); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ChildLookupEquivalence,
+                         ::testing::Combine(::testing::ValuesIn(kScenes), ::testing::Values(0, 20)),
+                         [](const ::testing::TestParamInfo<ChildLookupEquivalence::ParamType>& param) {
+                             std::string name = std::get<0>(param.param).name;
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name + (std::get<1>(param.param) ? "_many_siblings" : "_few_siblings");
+                         });
+
+// A component whose index cannot be made answers nothing, and the scan
+// decides: the object's lookups still find what is there.
+TEST(ChildLookupFallback, IndexThatCannotBeMadeLeavesTheLookupToTheScan)
+{
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    std::string xml = "<DOCUMENT><P>";
+    for (int i = 0; i < 40; ++i)
+        xml += "<I" + std::to_string(i) + ">" + std::to_string(i) + "</I" + std::to_string(i) + ">";
+    xml += "</P></DOCUMENT>";
+    ASSERT_EQ(Load(object.Get(), xml), S_OK);
+    ComPtr<IXMLDocument> document = DocumentOf(object.Get());
+    ComPtr<IXMLElement> parent = Resolve(object.Get(), "P");
+    ASSERT_TRUE(parent);
+
+    StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
+    ComPtr<IXMLElement> found;
+    HRESULT status = S_OK;
+    EXPECT_FALSE(LookUpChildElement(document.Get(), parent.Get(), "I39", found, status));
+    EXPECT_EQ(StandinFaultsInjected(STANDIN_FAULT_ALLOCATION), 1);
+    StandinDisarmAllFaults();
+
+    LONG value = 0;
+    EXPECT_EQ(object->GetLong(MakeBstr(std::string("P.i39")).Get(), &value), S_OK);
+    EXPECT_EQ(value, 39);
+    EXPECT_TRUE(LookUpChildElement(document.Get(), parent.Get(), "I39", found, status));
+    EXPECT_EQ(Address(found.Get()), Address(Resolve(object.Get(), "P.I39").Get()));
+}
+
+// Another component's documents, like the platform's, offer no lookup.
+TEST(ChildLookupFallback, DocumentWithoutTheLookupIsScanned)
+{
+    ComPtr<IXMLElement> found;
+    HRESULT status = S_OK;
+    EXPECT_FALSE(LookUpChildElement(nullptr, nullptr, "a", found, status));
+    EXPECT_FALSE(LookUpItemElement(nullptr, nullptr, 1, found, status));
+}
+
+}  // namespace
+}  // namespace qiv::test
