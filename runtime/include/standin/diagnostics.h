@@ -1,6 +1,16 @@
 // Stand-in only: counts of live runtime objects and fault injection, for
 // tests. Not part of the platform's surface; Windows has nothing like it.
+//
+// Both cost the stand-in's hot paths a locked update or a check per object,
+// so they are a build option (QIV_TEST_INSTRUMENTATION, on for the test
+// builds): built without them, STANDIN_TEST_INSTRUMENTATION is 0, the
+// runtime's own hooks below compile to nothing, and the functions for tests
+// answer as if nothing were live and no fault armed ever fired.
 #pragma once
+
+#ifndef STANDIN_TEST_INSTRUMENTATION
+#define STANDIN_TEST_INSTRUMENTATION 1
+#endif
 
 #include "base_types.h"
 
@@ -42,12 +52,17 @@ enum StandinStep {
 typedef void (*StandinStepHook)(int step, const char* path, void* context);
 
 extern "C" {
+// Whether the stand-in was built with its live-object counts and fault
+// points: tests that need them skip without.
+BOOL StandinTestInstrumentation();
 // Live objects of one kind created by the stand-in and not yet freed.
 LONG StandinLiveObjects(int kind);
 // Sum over every kind.
 LONG StandinLiveObjectsTotal();
+#if STANDIN_TEST_INSTRUMENTATION
 // Runtime-internal bookkeeping: +1 on creation, -1 on destruction.
 void StandinTrackObject(int kind, LONG delta);
+#endif
 
 // Arms a fault: the n-th call (1-based) that passes the point from now on
 // fails, and, when persistent is true, every later one too. n <= 0 disarms.
@@ -58,8 +73,10 @@ void StandinDisarmAllFaults();
 LONG StandinFaultPointCalls(int point);
 // Faults that fired at the point since it was last armed.
 LONG StandinFaultsInjected(int point);
+#if STANDIN_TEST_INSTRUMENTATION
 // Runtime-internal: true when the current pass of the point must fail.
 BOOL StandinShouldFail(int point);
+#endif
 
 // Calls hook at every step reached from now on; a null hook clears it. One
 // hook for the whole process.
@@ -67,3 +84,8 @@ void StandinSetStepHook(StandinStepHook hook, void* context);
 // Runtime-internal: the step is reached.
 void StandinReachStep(int step, const char* path);
 }
+
+#if !STANDIN_TEST_INSTRUMENTATION
+inline void StandinTrackObject(int, LONG) {}
+inline BOOL StandinShouldFail(int) { return FALSE; }
+#endif

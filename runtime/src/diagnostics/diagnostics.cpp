@@ -27,6 +27,8 @@ bool ValidPoint(int point) { return point >= 0 && point < STANDIN_FAULT_POINT_CO
 
 extern "C" {
 
+BOOL StandinTestInstrumentation() { return STANDIN_TEST_INSTRUMENTATION ? TRUE : FALSE; }
+
 LONG StandinLiveObjects(int kind) { return ValidKind(kind) ? g_liveObjects[kind].load() : 0; }
 
 LONG StandinLiveObjectsTotal()
@@ -36,10 +38,12 @@ LONG StandinLiveObjectsTotal()
     return total;
 }
 
+#if STANDIN_TEST_INSTRUMENTATION
 void StandinTrackObject(int kind, LONG delta)
 {
     if (ValidKind(kind)) g_liveObjects[kind].fetch_add(delta, std::memory_order_relaxed);
 }
+#endif
 
 void StandinArmFault(int point, LONG n, BOOL persistent)
 {
@@ -60,6 +64,7 @@ LONG StandinFaultPointCalls(int point) { return ValidPoint(point) ? g_faultPoint
 
 LONG StandinFaultsInjected(int point) { return ValidPoint(point) ? g_faultPoints[point].injected.load() : 0; }
 
+#if STANDIN_TEST_INSTRUMENTATION
 BOOL StandinShouldFail(int point)
 {
     if (!ValidPoint(point)) return FALSE;
@@ -71,6 +76,7 @@ BOOL StandinShouldFail(int point)
     if (fail) ++fp.injected;
     return fail ? TRUE : FALSE;
 }
+#endif
 
 void StandinSetStepHook(StandinStepHook hook, void* context)
 {
