@@ -7,7 +7,11 @@
 // the caller holds as an automation string), pugixml (load_file), ptree
 // (read_xml). The peak is the high-water mark of resident memory during the
 // load, the resident figure what stays after it, both over what the process
-// held just before the load.
+// held just before the load. ours-reload and pugixml-reload load the file
+// kReloads times more into the same document: the peak is the highest of
+// any of the loads, the resident figure what stays after the last one, both
+// over what the process held before the first.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -61,6 +65,18 @@ public:
         ResetPeak();
         m_baseline = StatusKilobytes("VmRSS");
     }
+    // The high-water mark so far, over the baseline; set back to now.
+    long long TakePeak()
+    {
+        const long long peak = StatusKilobytes("VmHWM") - m_baseline;
+        ResetPeak();
+        return peak;
+    }
+    void PrintWithPeak(const char* subject, long long peak) const
+    {
+        const long long resident = StatusKilobytes("VmRSS") - m_baseline;
+        std::printf("%s %lld %lld\n", subject, peak * 1024, resident * 1024);
+    }
     void Print(const char* subject) const
     {
         const long long peak = StatusKilobytes("VmHWM") - m_baseline;
@@ -71,6 +87,21 @@ public:
 private:
     long long m_baseline = 0;
 };
+
+constexpr int kReloads = 40;
+
+// Loads kReloads + 1 times and prints the highest peak of any load.
+template <class Load>
+void MeasureReloads(const char* subject, Load&& load)
+{
+    Measurement measurement;
+    long long peak = 0;
+    for (int i = 0; i <= kReloads; ++i) {
+        load();
+        peak = std::max(peak, measurement.TakePeak());
+    }
+    measurement.PrintWithPeak(subject, peak);
+}
 
 int Run(const std::string& subject, const char* file)
 {
@@ -94,6 +125,18 @@ int Run(const std::string& subject, const char* file)
         Measurement measurement;
         Check(object->LoadXml(text.Get()), "LoadXml");
         measurement.Print(subject.c_str());
+        return 0;
+    }
+    if (subject == "ours-reload") {
+        ComPtr<IQivXml2> object = MakeObject();
+        Bstr name = MakeBstr(file);
+        MeasureReloads(subject.c_str(), [&] { Check(object->LoadFromFile(name.Get()), "LoadFromFile"); });
+        return 0;
+    }
+    if (subject == "pugixml-reload") {
+        pugi::xml_document document;
+        MeasureReloads(subject.c_str(),
+                       [&] { Require(static_cast<bool>(document.load_file(file)), "pugixml load_file"); });
         return 0;
     }
     if (subject == "pugixml") {
@@ -120,7 +163,7 @@ int Run(const std::string& subject, const char* file)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s write|ours|ours-text|pugixml|ptree FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s write|ours|ours-text|ours-reload|pugixml|pugixml-reload|ptree FILE\n", argv[0]);
         return 2;
     }
     return qiv::bench::Run(argv[1], argv[2]);

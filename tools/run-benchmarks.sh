@@ -14,7 +14,7 @@ filter="${QIV_BENCH_FILTER:-.}"
 
 "$root/tools/install-deps.sh" linux bench
 
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DQIV_TEST_INSTRUMENTATION=OFF \
       -DQIV_BUILD_BENCH=ON -DQIV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" --target bench_qivxml bench_peak_memory -j"$(nproc)"
 

@@ -16,6 +16,7 @@
 
 #include "support/temp_folder.h"
 #include "support/temporary_registry.h"
+#include "support/live_objects.h"
 
 namespace comkit::test {
 namespace {
@@ -108,6 +109,7 @@ TEST_F(HandleTest, TheOwnerNoLongerHoldsAValueItCloses)
 
 TEST(Owners, StringsAndArraysAreFreed)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const LONG strings = StandinLiveObjects(STANDIN_OBJECT_BSTR);
     const LONG arrays = StandinLiveObjects(STANDIN_OBJECT_SAFEARRAY);
     {
@@ -130,6 +132,7 @@ TEST(Owners, StringsAndArraysAreFreed)
 
 TEST(Owners, VariantsClearTheirValue)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const LONG strings = StandinLiveObjects(STANDIN_OBJECT_BSTR);
     {
         Variant empty;
@@ -157,6 +160,7 @@ TEST(Owners, VariantsClearTheirValue)
 
 TEST(Owners, GlobalMemoryAndRegistryKeysAreFreed)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     qiv::test::TemporaryRegistry registry;
     const LONG blocks = StandinLiveObjects(STANDIN_OBJECT_GLOBAL_MEMORY);
     const LONG keys = StandinLiveObjects(STANDIN_OBJECT_REGISTRY_KEY);

@@ -9,6 +9,7 @@
 #include "fault_sweep.h"
 #include "prepared_object.h"
 #include "server/module_exports.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -17,6 +18,7 @@ class CreationUnderFailingAllocations : public ::testing::TestWithParam<FaultMod
 
 TEST_P(CreationUnderFailingAllocations, GivesNoObjectOrAWorkingOne)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const LONG liveBefore = StandinLiveObjectsTotal();
     const LONG fired = Sweep(STANDIN_FAULT_ALLOCATION, GetParam(), [&](const FaultRun& run) {
         {

@@ -9,6 +9,7 @@
 #include "fault_sweep.h"
 #include "platform/platform.h"
 #include "support/temp_folder.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -24,6 +25,7 @@ class CreateFileUnderFailingAllocations : public ::testing::TestWithParam<Create
 
 TEST_P(CreateFileUnderFailingAllocations, LeavesNoFileOfItsOwnWhenItFails)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const LONG fired = Sweep(STANDIN_FAULT_ALLOCATION, FaultMode::Transient, [&](const FaultRun& run) {
         TempFolder folder;
         const std::string file = folder.File("made.txt");

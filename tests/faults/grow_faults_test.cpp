@@ -9,6 +9,7 @@
 
 #include "fault_sweep.h"
 #include "prepared_object.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -27,6 +28,7 @@ class GrowBesideManyUnderFailingAllocations : public ::testing::TestWithParam<Fa
 
 TEST_P(GrowBesideManyUnderFailingAllocations, LosesNoChildAndKeepsTheirOrder)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     std::string others;
     for (int i = 0; i < 40; ++i) others += "<X>" + std::to_string(i) + "</X>";
     const std::string xml = "<DOCUMENT><P>" + others + "</P></DOCUMENT>";

@@ -12,6 +12,7 @@
 
 #include "method_call.h"
 #include "support/temp_folder.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -27,6 +28,7 @@ class MethodUnderFailingAllocations : public ::testing::TestWithParam<FaultCase>
 
 TEST_P(MethodUnderFailingAllocations, FailsCleanlyOrSucceedsAsWithoutTheFault)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const CallCase& call = GetParam().call;
     TempFolder folder;
     const std::string file = folder.File("input.xml");

@@ -17,6 +17,7 @@
 #include "fault_sweep.h"
 #include "platform/platform.h"
 #include "support/temporary_registry.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -101,6 +102,7 @@ class RegistrationUnderFaults : public ::testing::TestWithParam<RegistryCase> {}
 
 TEST_P(RegistrationUnderFaults, AnswersSuccessAndCompletesWhenRunAgain)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const RegistryCase& c = GetParam();
     BuiltModule module;
     ASSERT_TRUE(module.Loaded());

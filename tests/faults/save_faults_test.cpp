@@ -12,6 +12,7 @@
 #include "fault_sweep.h"
 #include "prepared_object.h"
 #include "support/temp_folder.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -43,6 +44,7 @@ class SaveUnderFaults : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveUnderFaults, KeepsThePreviousFileWholeOrReplacesIt)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const SaveCase& save = GetParam();
     const LONG fired = Sweep(save.point, save.mode, [&](const FaultRun& run) {
         TempFolder folder;

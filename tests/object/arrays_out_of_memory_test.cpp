@@ -124,6 +124,7 @@ class HugeRuns : public ArrayDocumentTest {};
 
 TEST_F(HugeRuns, SetCountStopsAtTheFirstExhaustedMemory)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     // Passes made after the first failure: the failing pass's own requests.
     constexpr LONG kSlack = 10;
     for (LONG count : {LONG{1000000}, LONG{0x7FFFFFFF}}) {

@@ -13,6 +13,7 @@
 #include "document_file_fixture.h"
 #include "replace_file_double.h"
 #include "support/temp_folder.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -95,6 +96,7 @@ class FailedSaveTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FailedSaveTest, LeavesThePreviousFileExactlyAsItWas)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     TempFolder folder;
     std::string path = folder.File("kept.xml");
     WriteWholeFile(path, kPreviousContent);
@@ -140,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(FaultPoints, FailedSaveTest,
 // may not write), but the file itself can be written.
 TEST(SaveToFile, WhenOnlyTheTemporaryCannotBeMadeTheFileIsWrittenInPlace)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     TempFolder folder;
     std::string path = folder.File("kept.xml");
     WriteWholeFile(path, kPreviousContent);
@@ -178,6 +181,7 @@ TEST(SaveToFile, WhenReplacingLosesThePreviousFileTheNewTextTakesItsPlace)
 
 TEST(SaveToFile, WhenTheNewTextCannotTakeTheLostFilesPlaceItStaysBesideIt)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     TempFolder folder;
     std::string path = folder.File("lost.xml");
     WriteWholeFile(path, kPreviousContent);

@@ -6,6 +6,7 @@
 #include "paths_tree_outline.h"
 #include "platform/variant.h"
 #include "support/temp_folder.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -230,6 +231,7 @@ TEST(LoadXml, DeclarationsThatAreNoDeclarationsAnswerAsBefore)
 // report; memory for the returned text is the method's own, unexpected.
 TEST(GetXml, SurvivesEachFailedAllocation)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     for (const std::string& text : {std::string("<DOCUMENT><NAME>cafe</NAME></DOCUMENT>"),
                                     std::string("<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>")}) {
         ComPtr<IQivXml2> object = MakeQivXml();
@@ -284,6 +286,7 @@ class ReplacementWithoutMemoryTest : public ::testing::TestWithParam<Replacement
 // the document it was asked for.
 TEST_P(ReplacementWithoutMemoryTest, AnswersOutOfMemoryAtEveryAllocation)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     TempFolder folder;
     const std::string text = "<DOCUMENT><NAME>caf\xE9</NAME></DOCUMENT>";
     Bstr source = MakeBstr(text);

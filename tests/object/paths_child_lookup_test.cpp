@@ -217,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ChildLookupEquivalence,
 // decides: the object's lookups still find what is there.
 TEST(ChildLookupFallback, IndexThatCannotBeMadeLeavesTheLookupToTheScan)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
     std::string xml = "<DOCUMENT><P>";

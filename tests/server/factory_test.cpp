@@ -9,6 +9,7 @@
 #include "server/class_factory.h"
 #include "server/module_exports.h"
 #include "server_test_support.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -74,6 +75,7 @@ TEST(DllGetClassObject, EveryCallMakesANewFactory)
 
 TEST(DllGetClassObject, WithoutMemoryForAFactoryAnswersOutOfMemory)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     void* result = kUntouched;
     StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
     HRESULT hr = DllGetClassObject(CLSID_CQivXml, IID_IClassFactory, &result);

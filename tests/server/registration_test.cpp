@@ -14,6 +14,7 @@
 #include "platform/com_ptr.h"
 #include "server/self_registration.h"
 #include "server_test_support.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -259,6 +260,7 @@ TEST_F(RegistrationTest, APathWithoutAUtf16FormIsRefusedWithNothingWritten)
 
 TEST_F(RegistrationTest, AFailedWriteIsReportedAndTheOtherStepsStillRun)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LoadedModule module(BuiltModulePath());
     ASSERT_TRUE(module.IsLoaded());
     // The first registry call creates the type library's key, the second
@@ -277,6 +279,7 @@ TEST_F(RegistrationTest, AFailedWriteIsReportedAndTheOtherStepsStillRun)
 
 TEST_F(RegistrationTest, EveryWriteFailingIsAFailureWithNothingWritten)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LoadedModule module(BuiltModulePath());
     ASSERT_TRUE(module.IsLoaded());
     StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, 1, TRUE);
@@ -293,6 +296,7 @@ TEST_F(RegistrationTest, EveryWriteFailingIsAFailureWithNothingWritten)
 // registry calls.
 TEST_F(RegistrationTest, UnregistrationSucceedsWhenMemoryRunsOut)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LoadedModule module(BuiltModulePath());
     ASSERT_TRUE(module.IsLoaded());
     LONG runsWithAFault = 0;

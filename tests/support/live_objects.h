@@ -3,7 +3,16 @@
 // ends. The listener in live_objects.cpp is installed for every test binary.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <standin/diagnostics.h>
+
+// For a test that counts live objects or arms fault points: skipped in a
+// build without the stand-in's test instrumentation, where the counts stay
+// 0 and no fault fires.
+#define QIV_REQUIRE_TEST_INSTRUMENTATION()                                                       \
+    do {                                                                                         \
+        if (!StandinTestInstrumentation()) GTEST_SKIP() << "built without test instrumentation"; \
+    } while (0)
 
 namespace qiv::test {
 

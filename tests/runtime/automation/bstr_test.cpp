@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include "support/live_objects.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST(Bstr, ReAllocReplacesAndMayReadFromTheOldText)
 
 TEST(Bstr, LiveCountFollowsAllocations)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG before = StandinLiveObjects(STANDIN_OBJECT_BSTR);
     BSTR a = SysAllocString(u"x");
     BSTR b = SysAllocStringLen(nullptr, 0);
@@ -96,6 +98,7 @@ TEST(Bstr, LiveCountFollowsAllocations)
 
 TEST(Bstr, AllocationFaultGivesNullAndKeepsTheOldString)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
     EXPECT_EQ(SysAllocString(u"x"), nullptr);
     EXPECT_EQ(StandinFaultsInjected(STANDIN_FAULT_ALLOCATION), 1);

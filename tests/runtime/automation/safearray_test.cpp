@@ -8,6 +8,7 @@
 
 #include "fake_objects.h"
 #include "variant_values.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -224,6 +225,7 @@ TEST(SafeArray, LockedArrayIsNotDestroyed)
 
 TEST(SafeArray, AllocationFaultsGiveNullOrOutOfMemory)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG arrays = StandinLiveObjects(STANDIN_OBJECT_SAFEARRAY);
     StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);
     EXPECT_EQ(SafeArrayCreateVector(VT_I4, 0, 3), nullptr);

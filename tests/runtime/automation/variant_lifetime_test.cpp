@@ -7,12 +7,14 @@
 
 #include "fake_objects.h"
 #include "variant_values.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
 
 TEST(VariantLifetime, ClearReleasesWhatTheVariantOwns)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG strings = StandinLiveObjects(STANDIN_OBJECT_BSTR);
     VARIANT v = Make(Str(u"text"));
     EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_BSTR), strings + 1);
@@ -70,6 +72,7 @@ TEST(VariantLifetime, ClearRefusesBadTypesAndLockedArrays)
 
 TEST(VariantLifetime, CopyDuplicatesStringsArraysAndReferences)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     VARIANT source = Make(Str(std::u16string(u"a\0b", 3)));
     VARIANT copy;
     VariantInit(&copy);
@@ -144,6 +147,7 @@ TEST(VariantLifetime, CopyIndFollowsOneReference)
 
 TEST(VariantLifetime, FailedCopyLeavesTheDestination)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     VARIANT source = Make(Str(u"source"));
     VARIANT dest = Make(Str(u"dest"));
     StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, FALSE);

@@ -9,6 +9,7 @@
 
 #include "platform/implements.h"
 #include "support/unimplemented_stream.h"
+#include "support/live_objects.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ TEST(HGlobalStream, RefusesBadArguments)
 
 TEST(HGlobalStream, AllocationFaultsGiveOutOfMemory)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG streams = StandinLiveObjects(STANDIN_OBJECT_STREAM);
     IStream* stream = reinterpret_cast<IStream*>(1);
     for (LONG n = 1; n <= 2; ++n) {  // the stream, then its block

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/variant.h"
 #include "support/temporary_registry.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -33,6 +34,7 @@ class LiveObjectKind : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(LiveObjectKind, IsCountedWhileItLivesAndNoLonger)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const LONG before = StandinLiveObjects(GetParam().kind);
     std::function<void()> release;
     const LONG made = GetParam().make(release);

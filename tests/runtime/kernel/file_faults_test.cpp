@@ -3,6 +3,7 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include "support/live_objects.h"
 
 using namespace qiv::test;
 
@@ -15,6 +16,7 @@ protected:
 
 TEST_F(FileFaults, CreateFaultOpensNothingAndCreatesNothing)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     std::string path = m_folder.File("never");
     StandinArmFault(STANDIN_FAULT_FILE_CREATE, 1, FALSE);
     EXPECT_EQ(OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
@@ -26,6 +28,7 @@ TEST_F(FileFaults, CreateFaultOpensNothingAndCreatesNothing)
 
 TEST_F(FileFaults, WriteFaultWritesNothingAndFlushFaultReportsAWriteFault)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     std::string path = m_folder.File("data");
     OwnedFile file(OpenFile(path, GENERIC_WRITE, CREATE_NEW));
     ASSERT_TRUE(file.Valid());
@@ -47,6 +50,7 @@ TEST_F(FileFaults, WriteFaultWritesNothingAndFlushFaultReportsAWriteFault)
 
 TEST_F(FileFaults, RenameFaultLeavesBothNamesInPlace)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     std::string target = m_folder.File("target");
     std::string source = m_folder.File("source");
     WriteWholeFile(target, "old");

@@ -4,6 +4,7 @@
 #include <standin/diagnostics.h>
 
 #include <cstring>
+#include "support/live_objects.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ TEST(GlobalMemory, EmptyBlockAndBadHandles)
 
 TEST(GlobalMemory, BlocksAreCountedAndCanFail)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG before = StandinLiveObjects(STANDIN_OBJECT_GLOBAL_MEMORY);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8);
     EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_GLOBAL_MEMORY), before + 1);

@@ -4,6 +4,7 @@
 #include <standin/diagnostics.h>
 
 #include <cstring>
+#include "support/live_objects.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ TEST(TaskMemory, AllocateGrowAndFree)
 
 TEST(TaskMemory, AllocationFaultKeepsTheOldBlock)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     StandinArmFault(STANDIN_FAULT_ALLOCATION, 1, TRUE);
     EXPECT_EQ(CoTaskMemAlloc(8), nullptr);
     StandinDisarmAllFaults();

@@ -3,6 +3,7 @@
 #include "support/temporary_registry.h"
 
 #include <gtest/gtest.h>
+#include "support/live_objects.h"
 
 using namespace qiv::test;
 
@@ -22,6 +23,7 @@ protected:
 
 TEST_F(RegistryWriteFault, EveryWritingCallFailsAndTheFileStaysAsItWas)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const std::string before = m_registry.Text();
     StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, 1, TRUE);
 
@@ -41,6 +43,7 @@ TEST_F(RegistryWriteFault, EveryWritingCallFailsAndTheFileStaysAsItWas)
 
 TEST_F(RegistryWriteFault, OnlyTheArmedCallFails)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     StandinArmFault(STANDIN_FAULT_REGISTRY_WRITE, 2, FALSE);
     EXPECT_EQ(SetString(m_key.Get(), "First", "1"), ERROR_SUCCESS);
     EXPECT_EQ(SetString(m_key.Get(), "Second", "2"), ERROR_CANTWRITE);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "support/live_objects.h"
 
 using namespace qiv::test;
 
@@ -154,6 +155,7 @@ TEST_F(RegistryKeys, MalformedPathsAndForeignHandlesAreRefused)
 
 TEST_F(RegistryKeys, HandlesAreCountedAndClosedOnce)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG before = StandinLiveObjects(STANDIN_OBJECT_REGISTRY_KEY);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Counted", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),

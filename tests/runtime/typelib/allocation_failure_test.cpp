@@ -89,6 +89,7 @@ bool RunScenario(const std::string& path, Arguments& arguments)
 
 TEST(TypeLibraryAllocationFailure, EveryFailingAllocationIsReportedAndCleanedUp)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const std::string path = QivXmlTypeLibPath();
     for (LONG n = 1; n <= kMaxPasses; ++n) {
         const LONG before = StandinLiveObjectsTotal();

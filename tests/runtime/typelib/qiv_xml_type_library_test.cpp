@@ -408,6 +408,7 @@ TEST_F(QivXmlTypeLibrary, CoclassNamesItsDefaultInterface)
 
 TEST_F(QivXmlTypeLibrary, TypeInfosKeepTheirLibraryAlive)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const LONG libraries = StandinLiveObjects(STANDIN_OBJECT_TYPELIB);
     const LONG infos = StandinLiveObjects(STANDIN_OBJECT_TYPEINFO);
     ComPtr<ITypeInfo> vtable = VtableView(m_dispatch2.Get());

@@ -22,6 +22,7 @@ std::string DeepDocument(int depth)
 
 TEST(XmlDeepNesting, LoadSaveReloadAndRelease)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG nodes = StandinLiveObjects(STANDIN_OBJECT_XML_NODE);
     ComPtr<IXMLDocument> document = DocumentFrom(DeepDocument(kDepth));
     EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_NODE), nodes + kDepth + 1);
@@ -35,6 +36,7 @@ TEST(XmlDeepNesting, LoadSaveReloadAndRelease)
 
 TEST(XmlDeepNesting, DeepChainBuiltThroughTheInterfaceGoesWhenItsTopIsReleased)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     constexpr int kBuiltDepth = 200000;
     LONG nodes = StandinLiveObjects(STANDIN_OBJECT_XML_NODE);
     ComPtr<IXMLDocument> document = NewDocument();

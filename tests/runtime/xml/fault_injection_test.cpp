@@ -121,6 +121,7 @@ TEST(XmlFaults, LargeDocumentsAreWrittenInPiecesAndAFailingPieceIsAnswered)
 
 TEST(XmlFaults, FailingNodeAllocationsAnswerOutOfMemory)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><A/></DOCUMENT>");
     ComPtr<IXMLElement> root = Root(document.Get());
     ComPtr<IXMLElement> node;
@@ -140,6 +141,7 @@ TEST(XmlFaults, FailingNodeAllocationsAnswerOutOfMemory)
 
 TEST(XmlFaults, LoadFailingAtEveryAllocationLeavesTheTreeUnchanged)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     const std::string replacement = "<DOCUMENT><A x=\"1\">t</A><!--c--><?p d?><B><C/></B></DOCUMENT>";
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><KEEP>1</KEEP></DOCUMENT>");
     ComPtr<IPersistStreamInit> persist = PersistOf(document.Get());

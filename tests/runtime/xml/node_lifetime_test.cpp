@@ -111,6 +111,7 @@ TEST(XmlNodeLifetime, CollectionKeepsItsElementAlive)
 
 TEST(XmlNodeLifetime, EveryObjectIsCounted)
 {
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
     LONG documents = StandinLiveObjects(STANDIN_OBJECT_XML_DOCUMENT);
     LONG nodes = LiveNodes();
     LONG collections = StandinLiveObjects(STANDIN_OBJECT_XML_COLLECTION);
