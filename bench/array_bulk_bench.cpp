@@ -1,14 +1,16 @@
-// Runs of double values in and out of an array of 100, 1,000 and 10,000
-// items: the helper object's SetDoubleArray and GetDoubleArray as whole
-// calls (the caller's SAFEARRAY in, a new one out and freed), against
+// Runs of double values in and out of an array of 100 to 100,000 items: the
+// helper object's SetDoubleArray and GetDoubleArray as whole calls (the
+// caller's SAFEARRAY in, a new one out and freed), against
 // Boost.PropertyTree putting and getting the same values as children
-// VALUE0, VALUE1, ... of one array node, looked up once per run.
+// VALUE0, VALUE1, ... of one array node, looked up once per run, and
+// pugixml walking the same children in order from the first.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include <boost/property_tree/ptree.hpp>
+#include <pugixml.hpp>
 
 #include "bench/bench_object.h"
 #include "platform/variant.h"
@@ -126,15 +128,63 @@ void PtreeGetDoubles(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 
+pugi::xml_node PugixmlWithArray(pugi::xml_document& document, size_t count)
+{
+    pugi::xml_node array = document.append_child("DOCUMENT").append_child(kArrayName);
+    array.append_attribute("COUNT").set_value(static_cast<unsigned long long>(count));
+    std::vector<double> values = Values(count, 1.0);
+    for (size_t i = 0; i < count; ++i) array.append_child(("VALUE" + std::to_string(i)).c_str()).text().set(values[i]);
+    return document.child("DOCUMENT");
+}
+
+void PugixmlSetDoubles(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    pugi::xml_document document;
+    pugi::xml_node root = PugixmlWithArray(document, count);
+    std::vector<double> first = Values(count, 2.0);
+    std::vector<double> second = Values(count, 3.0);
+    bool flip = false;
+    for (auto _ : state) {
+        const std::vector<double>& values = flip ? first : second;
+        size_t i = 0;
+        for (pugi::xml_node item = root.child(kArrayName).first_child(); item && i < count;
+             item = item.next_sibling()) {
+            item.text().set(values[i++]);
+        }
+        flip = !flip;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
+void PugixmlGetDoubles(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    pugi::xml_document document;
+    pugi::xml_node root = PugixmlWithArray(document, count);
+    for (auto _ : state) {
+        std::vector<double> values(count);
+        size_t i = 0;
+        for (pugi::xml_node item = root.child(kArrayName).first_child(); item && i < count;
+             item = item.next_sibling()) {
+            values[i++] = item.text().as_double();
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
+}
+
 void ForEachSize(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgName("items")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("items")->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(OursSetDoubleArray)->Name("array/SetDoubleArray/ours")->Apply(ForEachSize);
 BENCHMARK(OursGetDoubleArray)->Name("array/GetDoubleArray/ours")->Apply(ForEachSize);
 BENCHMARK(PtreePutDoubles)->Name("array/SetDoubleArray/ptree")->Apply(ForEachSize);
 BENCHMARK(PtreeGetDoubles)->Name("array/GetDoubleArray/ptree")->Apply(ForEachSize);
+BENCHMARK(PugixmlSetDoubles)->Name("array/SetDoubleArray/pugixml")->Apply(ForEachSize);
+BENCHMARK(PugixmlGetDoubles)->Name("array/GetDoubleArray/pugixml")->Apply(ForEachSize);
 
 }  // namespace
 }  // namespace qiv::bench

@@ -1,10 +1,11 @@
-// The whole 10 MB property document in and out: the helper object's LoadXml
+// The whole property document in and out, at 1, 10 and 100 MB: the helper object's LoadXml
 // and GetXml as whole calls (automation strings in and out), expat reading
 // the same bytes with no handlers (the floor of any tree built over it),
 // pugixml's load and save, and Boost.PropertyTree's read_xml and write_xml.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,23 +21,30 @@
 namespace qiv::bench {
 namespace {
 
-const std::string& Document()
+// The saved property document of about this many megabytes, made once.
+const std::string& Document(int64_t megabytes)
 {
-    static const std::string text = SavedPropertyDocument();
-    return text;
+    static std::map<int64_t, std::string> texts;
+    auto found = texts.find(megabytes);
+    if (found == texts.end()) {
+        found = texts.emplace(megabytes, SavedPropertyDocument(static_cast<size_t>(megabytes) << 20)).first;
+    }
+    return found->second;
 }
+
+const std::string& Document(const benchmark::State& state) { return Document(state.range(0)); }
 
 void CountBytes(benchmark::State& state)
 {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document(state).size()));
 }
 
 // A new helper object holding the 10 MB document; answers its document
 // component.
-ComPtr<IUnknown> DocumentOfLoadedObject(ComPtr<IQivXml2>& object)
+ComPtr<IUnknown> DocumentOfLoadedObject(ComPtr<IQivXml2>& object, const benchmark::State& state)
 {
     object = MakeObject();
-    Bstr text = MakeBstr(Document());
+    Bstr text = MakeBstr(Document(state));
     Check(object->LoadXml(text.Get()), "LoadXml");
     ComPtr<IUnknown> document;
     Check(object->GetDocument(document.Put()), "GetDocument");
@@ -47,7 +55,7 @@ ComPtr<IUnknown> DocumentOfLoadedObject(ComPtr<IQivXml2>& object)
 // each drop the tree they built: the first pass is not spared the drop.
 void OursLoadXml(benchmark::State& state)
 {
-    Bstr text = MakeBstr(Document());
+    Bstr text = MakeBstr(Document(state));
     ComPtr<IQivXml2> object = MakeObject();
     Check(object->LoadXml(text.Get()), "LoadXml");
     for (auto _ : state) Check(object->LoadXml(text.Get()), "LoadXml");
@@ -58,7 +66,7 @@ void OursGetXml(benchmark::State& state)
 {
     ComPtr<IQivXml2> object = MakeObject();
     {
-        Bstr text = MakeBstr(Document());
+        Bstr text = MakeBstr(Document(state));
         Check(object->LoadXml(text.Get()), "LoadXml");
     }
     for (auto _ : state) {
@@ -82,7 +90,7 @@ void ComponentLoad(benchmark::State& state)
     Check(QueryTo(document.Get(), persist), "IPersistStreamInit");
     ComPtr<IStream> stream;
     Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), "stream");
-    Check(stream->Write(Document().data(), static_cast<ULONG>(Document().size()), nullptr), "write");
+    Check(stream->Write(Document(state).data(), static_cast<ULONG>(Document(state).size()), nullptr), "write");
     auto load = [&] {
         LARGE_INTEGER start{};
         Check(stream->Seek(start, STREAM_SEEK_SET, nullptr), "seek");
@@ -99,7 +107,7 @@ void ComponentLoad(benchmark::State& state)
 void ComponentSave(benchmark::State& state)
 {
     ComPtr<IQivXml2> object;
-    ComPtr<IUnknown> document = DocumentOfLoadedObject(object);
+    ComPtr<IUnknown> document = DocumentOfLoadedObject(object, state);
     ComPtr<IPersistStreamInit> persist;
     Check(QueryTo(document.Get(), persist), "IPersistStreamInit");
     for (auto _ : state) {
@@ -118,7 +126,7 @@ void ComponentTreeWalk(benchmark::State& state)
 {
     using standin::xml::Node;
     ComPtr<IQivXml2> object;
-    ComPtr<IUnknown> unknown = DocumentOfLoadedObject(object);
+    ComPtr<IUnknown> unknown = DocumentOfLoadedObject(object, state);
     ComPtr<IXMLDocument> document;
     Check(QueryTo(unknown.Get(), document), "IXMLDocument");
     ComPtr<IXMLElement> rootElement;
@@ -145,7 +153,7 @@ void ComponentTreeWalk(benchmark::State& state)
 // expat's own UTF-8 decoder reads as the component's parse does.
 void ExpatNoHandlers(benchmark::State& state)
 {
-    const std::string& text = Document();
+    const std::string& text = Document(state);
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate("UTF-8");
         const bool parsed = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
@@ -163,7 +171,7 @@ void XMLCALL IgnoreText(void*, const XML_Char*, int) {}
 
 void ExpatEmptyHandlers(benchmark::State& state)
 {
-    const std::string& text = Document();
+    const std::string& text = Document(state);
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate("UTF-8");
         XML_SetElementHandler(parser, IgnoreStart, IgnoreEnd);
@@ -181,7 +189,7 @@ void ExpatEmptyHandlers(benchmark::State& state)
 void ComponentDrop(benchmark::State& state)
 {
     ComPtr<IQivXml2> object = MakeObject();
-    Bstr text = MakeBstr(Document());
+    Bstr text = MakeBstr(Document(state));
     for (auto _ : state) {
         state.PauseTiming();
         Check(object->LoadXml(text.Get()), "LoadXml");
@@ -192,7 +200,7 @@ void ComponentDrop(benchmark::State& state)
 
 void PugixmlLoad(benchmark::State& state)
 {
-    const std::string& text = Document();
+    const std::string& text = Document(state);
     for (auto _ : state) {
         pugi::xml_document document;
         Require(static_cast<bool>(document.load_buffer(text.data(), text.size())), "pugixml load");
@@ -210,7 +218,7 @@ public:
 void PugixmlSave(benchmark::State& state)
 {
     pugi::xml_document document;
-    Require(static_cast<bool>(document.load_buffer(Document().data(), Document().size())), "pugixml load");
+    Require(static_cast<bool>(document.load_buffer(Document(state).data(), Document(state).size())), "pugixml load");
     for (auto _ : state) {
         StringWriter writer;
         document.save(writer);
@@ -222,7 +230,7 @@ void PugixmlSave(benchmark::State& state)
 void PtreeReadXml(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::istringstream in(Document());
+        std::istringstream in(Document(state));
         boost::property_tree::ptree tree;
         boost::property_tree::read_xml(in, tree);
         benchmark::DoNotOptimize(tree.size());
@@ -234,7 +242,7 @@ void PtreeWriteXml(benchmark::State& state)
 {
     boost::property_tree::ptree tree;
     {
-        std::istringstream in(Document());
+        std::istringstream in(Document(state));
         boost::property_tree::read_xml(in, tree);
     }
     for (auto _ : state) {
@@ -245,18 +253,29 @@ void PtreeWriteXml(benchmark::State& state)
     CountBytes(state);
 }
 
-BENCHMARK(OursLoadXml)->Name("document/load/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentLoad)->Name("document/load/component")->Unit(benchmark::kMillisecond);
-BENCHMARK(ExpatNoHandlers)->Name("document/load/expat")->Unit(benchmark::kMillisecond);
-BENCHMARK(ExpatEmptyHandlers)->Name("document/load/expat-empty-handlers")->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentDrop)->Name("document/drop/component")->Unit(benchmark::kMillisecond);
-BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Unit(benchmark::kMillisecond);
-BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Unit(benchmark::kMillisecond);
-BENCHMARK(OursGetXml)->Name("document/save/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentSave)->Name("document/save/component")->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentTreeWalk)->Name("document/save/tree-walk")->Unit(benchmark::kMillisecond);
-BENCHMARK(PugixmlSave)->Name("document/save/pugixml")->Unit(benchmark::kMillisecond);
-BENCHMARK(PtreeWriteXml)->Name("document/save/ptree")->Unit(benchmark::kMillisecond);
+// Names read document/work/subject/MB:n, which the report pairs up.
+void AllSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("MB")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+}
+// ptree reads 100 MB in seconds and gigabytes: the two smaller sizes only.
+void SmallerSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("MB")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(OursLoadXml)->Name("document/load/ours")->Apply(AllSizes);
+BENCHMARK(ComponentLoad)->Name("document/load/component")->Apply(AllSizes);
+BENCHMARK(ExpatNoHandlers)->Name("document/load/expat")->Apply(AllSizes);
+BENCHMARK(ExpatEmptyHandlers)->Name("document/load/expat-empty-handlers")->Apply(AllSizes);
+BENCHMARK(ComponentDrop)->Name("document/drop/component")->Apply(AllSizes);
+BENCHMARK(PugixmlLoad)->Name("document/load/pugixml")->Apply(AllSizes);
+BENCHMARK(PtreeReadXml)->Name("document/load/ptree")->Apply(SmallerSizes);
+BENCHMARK(OursGetXml)->Name("document/save/ours")->Apply(AllSizes);
+BENCHMARK(ComponentSave)->Name("document/save/component")->Apply(AllSizes);
+BENCHMARK(ComponentTreeWalk)->Name("document/save/tree-walk")->Apply(AllSizes);
+BENCHMARK(PugixmlSave)->Name("document/save/pugixml")->Apply(AllSizes);
+BENCHMARK(PtreeWriteXml)->Name("document/save/ptree")->Apply(SmallerSizes);
 
 }  // namespace
 }  // namespace qiv::bench

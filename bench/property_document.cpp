@@ -50,13 +50,13 @@ std::string SavedForm(const std::string& text)
 
 }  // namespace
 
-std::string SavedPropertyDocument()
+std::string SavedPropertyDocument(size_t bytes)
 {
     // The saved layout adds line breaks and indentation: a first pass tells
-    // how much, and the second makes the saved text itself about 10 MB.
-    const std::string probe = SavedForm(GeneratePropertyText(kPropertyDocumentBytes / 8));
-    const double growth = static_cast<double>(probe.size()) / static_cast<double>(kPropertyDocumentBytes / 8);
-    return SavedForm(GeneratePropertyText(static_cast<size_t>(static_cast<double>(kPropertyDocumentBytes) / growth)));
+    // how much, and the second makes the saved text itself about the bytes asked for.
+    const std::string probe = SavedForm(GeneratePropertyText(bytes / 8));
+    const double growth = static_cast<double>(probe.size()) / static_cast<double>(bytes / 8);
+    return SavedForm(GeneratePropertyText(static_cast<size_t>(static_cast<double>(bytes) / growth)));
 }
 
 }  // namespace qiv::bench

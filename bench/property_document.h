@@ -16,6 +16,6 @@ std::string GeneratePropertyText(size_t bytes = kPropertyDocumentBytes);
 // The same document as the helper object's GetXml gives it (its layout and
 // line breaks, the declaration it writes): the bytes every subject reads, so
 // that none of them gets an easier text than the others.
-std::string SavedPropertyDocument();
+std::string SavedPropertyDocument(size_t bytes = kPropertyDocumentBytes);
 
 }  // namespace qiv::bench

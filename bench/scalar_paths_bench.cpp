@@ -1,8 +1,10 @@
-// Scalar values at property paths of 1, 2 and 4 levels with 10 siblings at
-// every level: the helper object called early-bound, the same calls late
-// bound through IDispatch::Invoke, and Boost.PropertyTree put/get at the same
-// paths. Every run cycles through all the leaves of its tree in a fixed
-// shuffled order, so no sibling position is favoured.
+// Scalar values at property paths of 1, 2 and 4 levels with 10 to 10,000
+// siblings at every level: the helper object called early-bound, the same
+// calls late bound through IDispatch::Invoke, Boost.PropertyTree put/get at
+// the same paths (ptree, case-sensitive, and iptree, which matches names
+// without regard to case as ours does), and pugixml walking child() by
+// child() (case-sensitive). Every run cycles through all the leaves of its
+// tree in a fixed shuffled order, so no sibling position is favoured.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,26 +15,27 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "bench/bench_object.h"
+#include "bench/pugixml_paths.h"
 #include "platform/variant.h"
 
 namespace qiv::bench {
 namespace {
 
-constexpr int kSiblings = 10;
 constexpr LCID kLocale = 0;
 const char* const kLevelNames[] = {"Group", "Section", "Entry", "Field"};
 const char* const kStringValues[] = {"Station 0",      "North gate", "Pump 17 ready",   "x",
                                      "Valve B closed", "Line 4",     "Operator: Smith", "42 units"};
 constexpr size_t kStringValueCount = sizeof kStringValues / sizeof kStringValues[0];
 
-// Every leaf path of a tree of `depth` levels, shuffled the same way each run.
-std::vector<std::string> LeafPaths(int depth)
+// Every leaf path of a tree of `depth` levels of `siblings` each, shuffled
+// the same way each run.
+std::vector<std::string> LeafPaths(int depth, int siblings)
 {
     std::vector<std::string> paths{""};
     for (int level = 0; level < depth; ++level) {
         std::vector<std::string> deeper;
         for (const std::string& parent : paths) {
-            for (int sibling = 0; sibling < kSiblings; ++sibling) {
+            for (int sibling = 0; sibling < siblings; ++sibling) {
                 std::string name = kLevelNames[level] + std::to_string(sibling);
                 deeper.push_back(parent.empty() ? name : parent + "." + name);
             }
@@ -71,9 +74,15 @@ ComPtr<IQivXml2> ObjectWithLeaves(const std::vector<Bstr>& paths, bool strings)
     return object;
 }
 
-boost::property_tree::ptree PtreeWithLeaves(const std::vector<std::string>& paths, bool strings)
+std::vector<std::string> LeafPaths(const benchmark::State& state)
 {
-    boost::property_tree::ptree tree;
+    return LeafPaths(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+template <class Tree>
+Tree PtreeWithLeaves(const std::vector<std::string>& paths, bool strings)
+{
+    Tree tree;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (strings) {
             tree.put(paths[i], std::string(kStringValues[i % kStringValueCount]));
@@ -86,7 +95,7 @@ boost::property_tree::ptree PtreeWithLeaves(const std::vector<std::string>& path
 
 void SetLong(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, false);
     size_t next = 0;
     LONG value = 0;
@@ -98,7 +107,7 @@ void SetLong(benchmark::State& state)
 
 void GetLong(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, false);
     size_t next = 0;
     for (auto _ : state) {
@@ -111,7 +120,7 @@ void GetLong(benchmark::State& state)
 
 void SetString(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, true);
     std::vector<Bstr> values = StringValues();
     size_t next = 0;
@@ -125,7 +134,7 @@ void SetString(benchmark::State& state)
 
 void GetString(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, true);
     size_t next = 0;
     for (auto _ : state) {
@@ -171,7 +180,7 @@ HRESULT InvokeGetter(IQivXml2* object, DISPID id, BSTR path, Variant& result)
 
 void InvokeSetLong(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, false);
     const DISPID id = DispatchId(object.Get(), "SetLong");
     size_t next = 0;
@@ -184,7 +193,7 @@ void InvokeSetLong(benchmark::State& state)
 
 void InvokeGetLong(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, false);
     const DISPID id = DispatchId(object.Get(), "GetLong");
     size_t next = 0;
@@ -198,7 +207,7 @@ void InvokeGetLong(benchmark::State& state)
 
 void InvokeSetString(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, true);
     const DISPID id = DispatchId(object.Get(), "SetString");
     std::vector<Bstr> values = StringValues();
@@ -217,7 +226,7 @@ void InvokeSetString(benchmark::State& state)
 
 void InvokeGetString(benchmark::State& state)
 {
-    std::vector<Bstr> paths = AsBstrs(LeafPaths(static_cast<int>(state.range(0))));
+    std::vector<Bstr> paths = AsBstrs(LeafPaths(state));
     ComPtr<IQivXml2> object = ObjectWithLeaves(paths, true);
     const DISPID id = DispatchId(object.Get(), "GetString");
     size_t next = 0;
@@ -229,10 +238,11 @@ void InvokeGetString(benchmark::State& state)
     }
 }
 
+template <class Tree>
 void PtreePutLong(benchmark::State& state)
 {
-    std::vector<std::string> paths = LeafPaths(static_cast<int>(state.range(0)));
-    boost::property_tree::ptree tree = PtreeWithLeaves(paths, false);
+    std::vector<std::string> paths = LeafPaths(state);
+    Tree tree = PtreeWithLeaves<Tree>(paths, false);
     size_t next = 0;
     int value = 0;
     for (auto _ : state) {
@@ -241,21 +251,23 @@ void PtreePutLong(benchmark::State& state)
     }
 }
 
+template <class Tree>
 void PtreeGetLong(benchmark::State& state)
 {
-    std::vector<std::string> paths = LeafPaths(static_cast<int>(state.range(0)));
-    boost::property_tree::ptree tree = PtreeWithLeaves(paths, false);
+    std::vector<std::string> paths = LeafPaths(state);
+    Tree tree = PtreeWithLeaves<Tree>(paths, false);
     size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tree.get<int>(paths[next]));
+        benchmark::DoNotOptimize(tree.template get<int>(paths[next]));
         if (++next == paths.size()) next = 0;
     }
 }
 
+template <class Tree>
 void PtreePutString(benchmark::State& state)
 {
-    std::vector<std::string> paths = LeafPaths(static_cast<int>(state.range(0)));
-    boost::property_tree::ptree tree = PtreeWithLeaves(paths, true);
+    std::vector<std::string> paths = LeafPaths(state);
+    Tree tree = PtreeWithLeaves<Tree>(paths, true);
     std::vector<std::string> values(kStringValues, kStringValues + kStringValueCount);
     size_t next = 0;
     size_t value = 1;
@@ -266,13 +278,81 @@ void PtreePutString(benchmark::State& state)
     }
 }
 
+template <class Tree>
 void PtreeGetString(benchmark::State& state)
 {
-    std::vector<std::string> paths = LeafPaths(static_cast<int>(state.range(0)));
-    boost::property_tree::ptree tree = PtreeWithLeaves(paths, true);
+    std::vector<std::string> paths = LeafPaths(state);
+    Tree tree = PtreeWithLeaves<Tree>(paths, true);
     size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tree.get<std::string>(paths[next]));
+        benchmark::DoNotOptimize(tree.template get<std::string>(paths[next]));
+        if (++next == paths.size()) next = 0;
+    }
+}
+
+pugi::xml_node PugixmlWithLeaves(pugi::xml_document& document, const std::vector<std::string>& paths, bool strings)
+{
+    pugi::xml_node root = document.append_child("DOCUMENT");
+    for (size_t i = 0; i < paths.size(); ++i) {
+        pugi::xml_text text = PugixmlPath(root, paths[i], true).text();
+        if (strings) {
+            text.set(kStringValues[i % kStringValueCount]);
+        } else {
+            text.set(static_cast<int>(i));
+        }
+    }
+    return root;
+}
+
+void PugixmlSetLong(benchmark::State& state)
+{
+    std::vector<std::string> paths = LeafPaths(state);
+    pugi::xml_document document;
+    pugi::xml_node root = PugixmlWithLeaves(document, paths, false);
+    size_t next = 0;
+    int value = 0;
+    for (auto _ : state) {
+        PugixmlPath(root, paths[next], true).text().set(value++);
+        if (++next == paths.size()) next = 0;
+    }
+}
+
+void PugixmlGetLong(benchmark::State& state)
+{
+    std::vector<std::string> paths = LeafPaths(state);
+    pugi::xml_document document;
+    pugi::xml_node root = PugixmlWithLeaves(document, paths, false);
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PugixmlPath(root, paths[next], false).text().as_int());
+        if (++next == paths.size()) next = 0;
+    }
+}
+
+void PugixmlSetString(benchmark::State& state)
+{
+    std::vector<std::string> paths = LeafPaths(state);
+    pugi::xml_document document;
+    pugi::xml_node root = PugixmlWithLeaves(document, paths, true);
+    size_t next = 0;
+    size_t value = 1;
+    for (auto _ : state) {
+        PugixmlPath(root, paths[next], true).text().set(kStringValues[value]);
+        if (++next == paths.size()) next = 0;
+        if (++value == kStringValueCount) value = 0;
+    }
+}
+
+void PugixmlGetString(benchmark::State& state)
+{
+    std::vector<std::string> paths = LeafPaths(state);
+    pugi::xml_document document;
+    pugi::xml_node root = PugixmlWithLeaves(document, paths, true);
+    size_t next = 0;
+    for (auto _ : state) {
+        // A copy, as the other subjects hand out theirs.
+        std::string value = PugixmlPath(root, paths[next], false).text().get();
+        benchmark::DoNotOptimize(value.data());
         if (++next == paths.size()) next = 0;
     }
 }
@@ -342,7 +422,7 @@ std::vector<std::u16string> Segments(const std::string& path)
 
 void InterfaceFloor(benchmark::State& state)
 {
-    const std::vector<std::string> paths = LeafPaths(static_cast<int>(state.range(0)));
+    const std::vector<std::string> paths = LeafPaths(state);
     ComPtr<IQivXml2> object = ObjectWithLeaves(AsBstrs(paths), false);
     ComPtr<IUnknown> unknown;
     Check(object->GetDocument(unknown.Put()), "GetDocument");
@@ -359,22 +439,36 @@ void InterfaceFloor(benchmark::State& state)
     }
 }
 
-// Names read work/operation/subject/levels, which the report pairs up.
-void ForEachDepth(benchmark::internal::Benchmark* benchmark) { benchmark->ArgName("levels")->Arg(1)->Arg(2)->Arg(4); }
-
-BENCHMARK(SetLong)->Name("scalar/SetLong/ours")->Apply(ForEachDepth);
-BENCHMARK(GetLong)->Name("scalar/GetLong/ours")->Apply(ForEachDepth);
-BENCHMARK(SetString)->Name("scalar/SetString/ours")->Apply(ForEachDepth);
-BENCHMARK(GetString)->Name("scalar/GetString/ours")->Apply(ForEachDepth);
-BENCHMARK(InvokeSetLong)->Name("scalar/SetLong/invoke")->Apply(ForEachDepth);
-BENCHMARK(InvokeGetLong)->Name("scalar/GetLong/invoke")->Apply(ForEachDepth);
-BENCHMARK(InvokeSetString)->Name("scalar/SetString/invoke")->Apply(ForEachDepth);
-BENCHMARK(InvokeGetString)->Name("scalar/GetString/invoke")->Apply(ForEachDepth);
-BENCHMARK(InterfaceFloor)->Name("scalar/lookup/interface-floor")->Apply(ForEachDepth);
-BENCHMARK(PtreePutLong)->Name("scalar/SetLong/ptree")->Apply(ForEachDepth);
-BENCHMARK(PtreeGetLong)->Name("scalar/GetLong/ptree")->Apply(ForEachDepth);
-BENCHMARK(PtreePutString)->Name("scalar/SetString/ptree")->Apply(ForEachDepth);
-BENCHMARK(PtreeGetString)->Name("scalar/GetString/ptree")->Apply(ForEachDepth);
+// Names read work/operation/subject/levels:L/siblings:S, which the report
+// pairs up. One level at 10 to 10,000 siblings shows how a step's cost grows
+// with the siblings; deeper trees stay small enough to build.
+void ForEachShape(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"levels", "siblings"});
+    for (int siblings : {10, 100, 1000, 10000}) benchmark->Args({1, siblings});
+    benchmark->Args({2, 10})->Args({2, 100})->Args({4, 10});
+}
+BENCHMARK(SetLong)->Name("scalar/SetLong/ours")->Apply(ForEachShape);
+BENCHMARK(GetLong)->Name("scalar/GetLong/ours")->Apply(ForEachShape);
+BENCHMARK(SetString)->Name("scalar/SetString/ours")->Apply(ForEachShape);
+BENCHMARK(GetString)->Name("scalar/GetString/ours")->Apply(ForEachShape);
+BENCHMARK(InvokeSetLong)->Name("scalar/SetLong/invoke")->Apply(ForEachShape);
+BENCHMARK(InvokeGetLong)->Name("scalar/GetLong/invoke")->Apply(ForEachShape);
+BENCHMARK(InvokeSetString)->Name("scalar/SetString/invoke")->Apply(ForEachShape);
+BENCHMARK(InvokeGetString)->Name("scalar/GetString/invoke")->Apply(ForEachShape);
+BENCHMARK(InterfaceFloor)->Name("scalar/lookup/interface-floor")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreePutLong, boost::property_tree::ptree)->Name("scalar/SetLong/ptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreeGetLong, boost::property_tree::ptree)->Name("scalar/GetLong/ptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreePutString, boost::property_tree::ptree)->Name("scalar/SetString/ptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreeGetString, boost::property_tree::ptree)->Name("scalar/GetString/ptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreePutLong, boost::property_tree::iptree)->Name("scalar/SetLong/iptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreeGetLong, boost::property_tree::iptree)->Name("scalar/GetLong/iptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreePutString, boost::property_tree::iptree)->Name("scalar/SetString/iptree")->Apply(ForEachShape);
+BENCHMARK_TEMPLATE(PtreeGetString, boost::property_tree::iptree)->Name("scalar/GetString/iptree")->Apply(ForEachShape);
+BENCHMARK(PugixmlSetLong)->Name("scalar/SetLong/pugixml")->Apply(ForEachShape);
+BENCHMARK(PugixmlGetLong)->Name("scalar/GetLong/pugixml")->Apply(ForEachShape);
+BENCHMARK(PugixmlSetString)->Name("scalar/SetString/pugixml")->Apply(ForEachShape);
+BENCHMARK(PugixmlGetString)->Name("scalar/GetString/pugixml")->Apply(ForEachShape);
 
 }  // namespace
 }  // namespace qiv::bench
