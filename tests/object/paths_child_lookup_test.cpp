@@ -51,35 +51,40 @@ const LONG kProbeItems[] = {-1, 0, 1, 2, 3, 10, 2147483647, -2147483647 - 1};
 
 std::string Describe(IXMLElement* element) { return element ? Address(element) : "<none>"; }
 
+// One probe through both paths: the scan for the name, and the component's
+// lookup (of the name or the item number).
+void ExpectSameAnswer(Scene& scene, const std::string& probe, const std::string& name,
+                      const std::function<bool(ComPtr<IXMLElement>&, HRESULT&)>& lookUp)
+{
+    ComPtr<IXMLElement> scanned;
+    const ChildScan scan = ScanForChildElement(scene.parent.Get(), name, scanned);
+    ComPtr<IXMLElement> looked;
+    HRESULT status = E_UNEXPECTED;
+    const bool answered = lookUp(looked, status);
+    if (scene.asciiOnly) {
+        EXPECT_TRUE(answered) << probe;
+    }
+    if (!answered) return;
+    EXPECT_EQ(looked.Get(), scanned.Get())
+        << probe << " found " << Describe(looked.Get()) << ", the scan " << Describe(scanned.Get());
+    EXPECT_EQ(status, scan.status) << probe;
+}
+
 // Every probe through both paths.
 void ExpectSameAnswers(Scene& scene, const std::string& step)
 {
+    IXMLDocument* document = scene.document.Get();
+    IXMLElement* parent = scene.parent.Get();
     for (const char* name : kProbeNames) {
-        ComPtr<IXMLElement> scanned;
-        const ChildScan scan = ScanForChildElement(scene.parent.Get(), name, scanned);
-        ComPtr<IXMLElement> looked;
-        HRESULT status = E_UNEXPECTED;
-        const bool answered = LookUpChildElement(scene.document.Get(), scene.parent.Get(), name, looked, status);
-        if (scene.asciiOnly) {
-            EXPECT_TRUE(answered) << step << ": " << name;
-        }
-        if (!answered) continue;
-        EXPECT_EQ(looked.Get(), scanned.Get())
-            << step << ": " << name << " found " << Describe(looked.Get()) << ", the scan " << Describe(scanned.Get());
-        EXPECT_EQ(status, scan.status) << step << ": " << name;
+        ExpectSameAnswer(scene, step + ": " + name, name, [&](ComPtr<IXMLElement>& found, HRESULT& status) {
+            return LookUpChildElement(document, parent, name, found, status);
+        });
     }
     for (LONG number : kProbeItems) {
-        ComPtr<IXMLElement> scanned;
-        const ChildScan scan = ScanForChildElement(scene.parent.Get(), ItemName(number), scanned);
-        ComPtr<IXMLElement> looked;
-        HRESULT status = E_UNEXPECTED;
-        const bool answered = LookUpItemElement(scene.document.Get(), scene.parent.Get(), number, looked, status);
-        if (scene.asciiOnly) {
-            EXPECT_TRUE(answered) << step << ": item " << number;
-        }
-        if (!answered) continue;
-        EXPECT_EQ(looked.Get(), scanned.Get()) << step << ": item " << number;
-        EXPECT_EQ(status, scan.status) << step << ": item " << number;
+        ExpectSameAnswer(scene, step + ": item " + std::to_string(number), ItemName(number),
+                         [&](ComPtr<IXMLElement>& found, HRESULT& status) {
+                             return LookUpItemElement(document, parent, number, found, status);
+                         });
     }
 }
 
