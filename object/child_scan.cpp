@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
-#include "platform/child_lookup.h"
 #include "platform/working_string.h"
 
 namespace qiv {
@@ -12,14 +11,6 @@ namespace {
 constexpr char16_t kFirstNonAscii = 0x80;
 // Names up to this long are widened on the stack.
 constexpr size_t kShortName = 64;
-
-// The child lookup of the document's component, or null when it has none.
-ComPtr<IQivChildLookup> ChildLookupOf(IXMLDocument* document) noexcept
-{
-    ComPtr<IQivChildLookup> lookup;
-    if (document && FAILED(document->QueryInterface(IidOf<IQivChildLookup>(), lookup.PutVoid()))) lookup.Reset();
-    return lookup;
-}
 
 // The component's answer, taken only when it is one that the scan gives.
 bool TakeAnswer(HRESULT answer, ComPtr<IXMLElement>& candidate, ComPtr<IXMLElement>& found, HRESULT& status)
@@ -32,6 +23,13 @@ bool TakeAnswer(HRESULT answer, ComPtr<IXMLElement>& candidate, ComPtr<IXMLEleme
 }
 
 }  // namespace
+
+ComPtr<IQivChildLookup> ChildLookupOf(IXMLDocument* document) noexcept
+{
+    ComPtr<IQivChildLookup> lookup;
+    if (document && FAILED(document->QueryInterface(IidOf<IQivChildLookup>(), lookup.PutVoid()))) lookup.Reset();
+    return lookup;
+}
 
 bool TagMatches(BSTR tag, const std::string& wanted)
 {
@@ -60,7 +58,19 @@ ChildScan ScanForChildElement(IXMLElement* parent, const std::string& name, ComP
 bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::string& name,
                         ComPtr<IXMLElement>& found, HRESULT& status)
 {
-    if (name.empty()) return false;
+    return LookUpChildElement(ChildLookupOf(document).Get(), parent, name, found, status);
+}
+
+bool LookUpItemElement(IXMLDocument* document, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
+                       HRESULT& status)
+{
+    return LookUpItemElement(ChildLookupOf(document).Get(), parent, number, found, status);
+}
+
+bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, const std::string& name,
+                        ComPtr<IXMLElement>& found, HRESULT& status)
+{
+    if (!lookup || name.empty()) return false;
     // ASCII converts to the same units in every code page; any other byte
     // is left to the scan, which compares in the code page.
     OLECHAR shortName[kShortName];
@@ -75,17 +85,14 @@ bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::
         if (byte == 0 || byte >= kFirstNonAscii) return false;
         wide[i] = static_cast<OLECHAR>(byte);
     }
-    ComPtr<IQivChildLookup> lookup = ChildLookupOf(document);
-    if (!lookup) return false;
     ComPtr<IXMLElement> candidate;
     const HRESULT answer = lookup->FindChildElement(parent, wide, static_cast<UINT>(name.size()), candidate.Put());
     return TakeAnswer(answer, candidate, found, status);
 }
 
-bool LookUpItemElement(IXMLDocument* document, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
+bool LookUpItemElement(IQivChildLookup* lookup, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
                        HRESULT& status)
 {
-    ComPtr<IQivChildLookup> lookup = ChildLookupOf(document);
     if (!lookup) return false;
     ComPtr<IXMLElement> candidate;
     return TakeAnswer(lookup->FindItemElement(parent, number, candidate.Put()), candidate, found, status);

@@ -14,6 +14,7 @@
 
 #include "object/module_state.h"
 #include "platform/bstr.h"
+#include "platform/child_lookup.h"
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
 #include "platform/variant.h"
@@ -98,6 +99,14 @@ ChildScan ScanForChildElement(IXMLElement* parent, const std::string& name, ComP
 bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::string& name,
                         ComPtr<IXMLElement>& found, HRESULT& status);
 bool LookUpItemElement(IXMLDocument* document, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
+                       HRESULT& status);
+
+// The document's child lookup, or null when its component has none; the
+// forms below take it, for callers that make many lookups in a row.
+ComPtr<IQivChildLookup> ChildLookupOf(IXMLDocument* document) noexcept;
+bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, const std::string& name,
+                        ComPtr<IXMLElement>& found, HRESULT& status);
+bool LookUpItemElement(IQivChildLookup* lookup, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
                        HRESULT& status);
 
 }  // namespace qiv

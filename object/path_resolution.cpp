@@ -12,6 +12,15 @@
 #include "platform/working_string.h"
 
 namespace qiv {
+IQivChildLookup* PropertyStore::ChildLookup() noexcept
+{
+    if (!m_childLookupAsked) {
+        m_childLookup = ChildLookupOf(m_document);
+        m_childLookupAsked = true;
+    }
+    return m_childLookup.Get();
+}
+
 HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element,
                                         bool create)
 {
@@ -33,7 +42,7 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
 
     ComPtr<IXMLElement> found;
     ChildScan scan;
-    if (!LookUpChildElement(m_document, parentElement.Get(), name, found, scan.status)) {
+    if (!LookUpChildElement(ChildLookup(), parentElement.Get(), name, found, scan.status)) {
         scan = ScanForChildElement(parentElement.Get(), name, found);
     }
     if (found) {
@@ -99,7 +108,7 @@ HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** elemen
         RETURN_IF_FAILED(VariantChangeType(index.Get(), index.Get(), 0, VT_I4));
 
         // Item elements are made by the array operations, never here.
-        if (!LookUpItemElement(m_document, current.Get(), index->lVal, next, status)) {
+        if (!LookUpItemElement(ChildLookup(), current.Get(), index->lVal, next, status)) {
             status = FindChildElement(current.Get(), ItemName(index->lVal), next.Put(), false);
         }
         if (!next) return status;

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "object/qiv_xml_interface.h"
+#include "platform/child_lookup.h"
+#include "platform/com_ptr.h"
 #include "platform/error_boundary.h"
 #include "platform/platform.h"
 
@@ -91,8 +93,13 @@ public:
     HRESULT GetDocument(IUnknown** document);
 
 private:
+    // The document's child lookup, asked for once per store (one call).
+    IQivChildLookup* ChildLookup() noexcept;
+
     IQivXml2& m_object;
     IXMLDocument* m_document;
+    ComPtr<IQivChildLookup> m_childLookup;
+    bool m_childLookupAsked = false;
     BSTR m_encodedAttrName;
     const std::string& m_templateXml;
 };

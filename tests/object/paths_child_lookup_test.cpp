@@ -253,8 +253,8 @@ TEST(ChildLookupFallback, DocumentWithoutTheLookupIsScanned)
 {
     ComPtr<IXMLElement> found;
     HRESULT status = S_OK;
-    EXPECT_FALSE(LookUpChildElement(nullptr, nullptr, "a", found, status));
-    EXPECT_FALSE(LookUpItemElement(nullptr, nullptr, 1, found, status));
+    EXPECT_FALSE(LookUpChildElement(static_cast<IXMLDocument*>(nullptr), nullptr, "a", found, status));
+    EXPECT_FALSE(LookUpItemElement(static_cast<IXMLDocument*>(nullptr), nullptr, 1, found, status));
 }
 
 }  // namespace

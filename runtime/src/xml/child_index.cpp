@@ -83,7 +83,7 @@ bool IsPlainAsciiTag(XmlStringView tag) noexcept
 
 void DestroyChildIndex(ChildIndex* index) noexcept { delete index; }
 
-size_t ChildIndex::FoldedHash::operator()(XmlStringView text) const noexcept
+size_t ChildIndex::FoldedHash::operator()(XmlStringView text) const
 {
     // FNV-1a over the folded units.
     uint64_t hash = 14695981039346656037ull;

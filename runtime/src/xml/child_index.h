@@ -52,8 +52,11 @@ public:
     void MarkStale() noexcept { m_stale = true; }
 
 private:
+    // Not noexcept, so that the table keeps each key's hash beside it: a
+    // lookup then compares names only where the hashes agree, and growing
+    // the table hashes no name again.
     struct FoldedHash {
-        size_t operator()(XmlStringView text) const noexcept;
+        size_t operator()(XmlStringView text) const;
     };
     struct FoldedEqual {
         bool operator()(XmlStringView a, XmlStringView b) const noexcept;
