@@ -94,7 +94,7 @@ class Table:
         """Ours over the peer, both in the same run; per divides both times
         (a pass over that many items shown per item)."""
         if ours_name not in times or peer_name not in times:
-            self.missing.append(work)
+            self.missing.append("%s beside %s" % (work, peer_label))
             return
         ours, peer = times[ours_name].scaled(1 / per), times[peer_name].scaled(1 / per)
         self.add(work, show_sample(ours), "%s %s" % (peer_label, show_sample(peer)), ours.median / peer.median,
