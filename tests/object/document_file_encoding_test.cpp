@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 // for two different names), so the call is refused and touches no file.
 TEST(DocumentFileNames, NamesTheCodePageCannotHoldAreRefused)
 {
+    QIV_ONLY_UNDER_CODE_PAGE(kWindows1252);
     TempFolder folder;
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
@@ -79,6 +80,29 @@ TEST(DocumentFileNames, NamesTheCodePageCannotHoldAreRefused)
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     EXPECT_EQ(XmlOf(object.Get()), before);
+}
+
+// UTF-8 holds every name: those beyond Windows-1252 are saved and loaded
+// under their own names, and only a name cut by a NUL is refused.
+TEST(DocumentFileNames, Utf8HoldsNamesBeyondWindows1252)
+{
+    QIV_ONLY_UNDER_CODE_PAGE(CP_UTF8);
+    TempFolder folder;
+    ComPtr<IQivXml2> object = MakeQivXml();
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->SetLong(MakeBstr("A").Get(), 1), S_OK);
+    const std::string before = XmlOf(object.Get());
+    const std::u16string base(folder.Path().begin(), folder.Path().end());
+    for (const std::u16string& leaf : {std::u16string(u"/doc\u4E00.xml"), std::u16string(u"/\U0001F600.xml")}) {
+        const Bstr name = MakeBstr(base + leaf);
+        EXPECT_EQ(object->SaveToFile(name.Get()), S_OK);
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + Ansi(leaf)));
+        EXPECT_EQ(object->LoadFromFile(name.Get()), S_OK);
+        EXPECT_EQ(XmlOf(object.Get()), before);
+    }
+    const Bstr cut = MakeBstr(base + u"/a.xml" + u'\0' + u"b");
+    EXPECT_EQ(object->SaveToFile(cut.Get()), E_INVALIDARG);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/a.xml"));
 }
 
 // The name the save writes is the name the load reads, also beyond ASCII,
