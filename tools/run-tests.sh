@@ -25,7 +25,7 @@ declare -A STAGE_FILES=(
 )
 declare -A STAGE_DEPENDENCIES=(
   [plain]="linux bench" [asan]=linux [format]=format [windows]="linux windows"
-  [threads]=linux [faults]=linux [fuzz]="linux fuzz" [install]=linux
+  [threads]=linux [faults]=linux [fuzz]="linux fuzz" [install]="linux install"
 )
 all_stages=(plain asan format windows threads faults fuzz install)
 

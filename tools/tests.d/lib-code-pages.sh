@@ -6,6 +6,6 @@ each_code_page() {
   local locale
   for locale in C C.UTF-8; do
     echo "--- under LC_ALL=$locale"
-    env -u QIV_ANSI_CODE_PAGE LC_ALL="$locale" "$@"
+    (unset QIV_ANSI_CODE_PAGE && export LC_ALL="$locale" && "$@")
   done
 }
