@@ -7,13 +7,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "example_support.h"
 
-// Statuses print as the platform writes them.
-void Report(const char* what, HRESULT status)
-{
-    std::printf("%s: 0x%08X\n", what, static_cast<unsigned>(status));
-}
+namespace {
 
 // A BSTR as UTF-8, for printing.
 std::string Utf8(BSTR text)
@@ -68,33 +64,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: early_bound FILE\n");
         return 2;
     }
-    HRESULT status = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(status)) {
-        Report("CoInitializeEx", status);
-        return 1;
-    }
-    int exitCode = 1;
-    CLSID clsid;
-    IQivXml2* xml = nullptr;
-    status = CLSIDFromProgID(u"Qiv.Xml", &clsid);
-    if (SUCCEEDED(status)) {
-        status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IQivXml2, reinterpret_cast<void**>(&xml));
-    }
-    if (FAILED(status)) {
-        Report("creating Qiv.Xml (registered? run: qivxml register)", status);
-    } else {
-        // The file name is the caller's text; here the command line's UTF-8.
-        std::u16string name;
-        const std::string narrow = argv[1];
-        name.resize(narrow.size());
-        const int length = MultiByteToWideChar(CP_UTF8, 0, narrow.data(), static_cast<int>(narrow.size()),
-                                               reinterpret_cast<WCHAR*>(&name[0]), static_cast<int>(name.size()));
-        name.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return WithHelperObject<IQivXml2>(IID_IQivXml2, [&](IQivXml2* xml) {
+        const std::u16string name = FromUtf8(argv[1]);
         BSTR file = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
-        exitCode = file ? Run(xml, file) : 1;
+        const int exitCode = file ? Run(xml, file) : 1;
         SysFreeString(file);
-        xml->Release();
-    }
-    CoUninitialize();
-    return exitCode;
+        return exitCode;
+    });
 }

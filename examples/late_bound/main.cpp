@@ -2,19 +2,12 @@
 // calls it only through IDispatch, by method name, as script hosts do:
 // stores and reads a value, saves the document, and handles a failed call.
 // Usage: late_bound FILE
-#include <windows.h>
-#include <ole2.h>
-#include <oleauto.h>
-
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "example_support.h"
 
-void Report(const char* what, HRESULT status)
-{
-    std::printf("%s: 0x%08X\n", what, static_cast<unsigned>(status));
-}
+namespace {
 
 // Calls a method by name. Arguments go in reverse order, as IDispatch
 // takes them. The result, when asked for, belongs to the caller.
@@ -99,30 +92,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: late_bound FILE\n");
         return 2;
     }
-    HRESULT status = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(status)) {
-        Report("CoInitializeEx", status);
-        return 1;
-    }
-    int exitCode = 1;
-    CLSID clsid;
-    IDispatch* xml = nullptr;
-    status = CLSIDFromProgID(u"Qiv.Xml", &clsid);
-    if (SUCCEEDED(status)) {
-        status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&xml));
-    }
-    if (FAILED(status)) {
-        Report("creating Qiv.Xml (registered? run: qivxml register)", status);
-    } else {
-        // The file name is the caller's text; here the command line's UTF-8.
-        const std::string narrow = argv[1];
-        std::u16string file(narrow.size(), u'\0');
-        const int length = MultiByteToWideChar(CP_UTF8, 0, narrow.data(), static_cast<int>(narrow.size()),
-                                               reinterpret_cast<WCHAR*>(&file[0]), static_cast<int>(file.size()));
-        file.resize(length > 0 ? static_cast<size_t>(length) : 0);
-        exitCode = Run(xml, file);
-        xml->Release();
-    }
-    CoUninitialize();
-    return exitCode;
+    return WithHelperObject<IDispatch>(IID_IDispatch, [&](IDispatch* xml) { return Run(xml, FromUtf8(argv[1])); });
 }

@@ -102,8 +102,8 @@ private:
     // edges, with control characters or letters beyond ASCII.
     std::string ValueText()
     {
-        static const std::string kFixed[] = {"",     " ",  "  two  ", "a\tb",          "line\nbreak", "cr\rlf",
-                                             "\x01", Ansi(u"caf\u00E9"), "&<>\"'", "YQ==", "  "};
+        static const std::string kFixed[] = {
+            "", " ", "  two  ", "a\tb", "line\nbreak", "cr\rlf", "\x01", Ansi(u"caf\u00E9"), "&<>\"'", "YQ==", "  "};
         if (Pick(2) == 0) return kFixed[Pick(sizeof kFixed / sizeof kFixed[0])];
         std::string text;
         const unsigned length = Pick(12);

@@ -31,11 +31,11 @@ done
 if grep -rlIF "$build" "$prefix" >/dev/null; then fail "files that name the build tree: $(grep -rlIF "$build" "$prefix")"; fi
 
 cmake -S "$root/examples" -B "$work/examples" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
-cmake --build "$work/examples" >/dev/null
+cmake --build "$work/examples"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 # shellcheck disable=SC2046 # the flags are words
 g++ -Wall -Wextra -Werror -o "$work/examples/early_bound_pkgconfig" "$root/examples/early_bound/main.cpp" \
-  $(pkg-config --cflags --libs qivxml) -Wl,-rpath,"$(pkg-config --variable=libdir qivxml)"
+  -I"$root/examples" $(pkg-config --cflags --libs qivxml) -Wl,-rpath,"$(pkg-config --variable=libdir qivxml)"
 
 export QIV_REGISTRY_FILE="$work/registry.reg"
 "$prefix/bin/qivxml" register | grep -qF "$prefix/lib/qivxml/QivXml.so" || fail "qivxml register took another module"
