@@ -1,6 +1,6 @@
-// The process's ANSI code page, in which the component reads text that
-// declares no encoding and writes the text it saves: the helper object
-// hands it narrow ANSI text and reads the saved text back as ANSI.
+// The process's ANSI code page, in which the component writes the text it
+// saves and checks what it can hold: the helper object hands it narrow ANSI
+// text and reads the saved text back as ANSI.
 #pragma once
 
 #include <string>
