@@ -15,8 +15,7 @@ struct ObjectSource {
     std::string modulePath;  // empty: through the registry
 };
 
-// Removes the shared options from args; false with a message on a bad option.
-bool TakeObjectOptions(Arguments& args, ObjectSource& source, std::string& error);
+ObjectSource ObjectSourceOf(const CommandLine& line);
 
 // Keeps the module (if any) loaded while the object lives.
 struct CreatedObject {
