@@ -181,7 +181,9 @@ bool LoadDocument(IDispatch* object, const char* command, const std::string& fil
     }
     if (GetFileAttributesA(narrow.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND && missing == MissingFile::IsNew) return true;
+        // A new file's folder is the save's to find missing.
+        if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && missing == MissingFile::IsNew)
+            return true;
         const std::string folder = FolderOf(file);
         std::string folderNarrow;
         if (error == ERROR_PATH_NOT_FOUND ||
