@@ -108,7 +108,8 @@ std::string LoadFailureReason(IDispatch* object, HRESULT status)
         if (reported && found.Length() > 0) {
             reason = Utf8Of(found.Get());
             if (info._nLine > 0)
-                reason = "line " + std::to_string(info._nLine) + ", column " + std::to_string(info._ich) + ": " + reason;
+                reason =
+                    "line " + std::to_string(info._nLine) + ", column " + std::to_string(info._ich) + ": " + reason;
         }
     }
     if (reason.empty()) reason = StatusSentence(status);
@@ -186,9 +187,8 @@ bool LoadDocument(IDispatch* object, const char* command, const std::string& fil
             return true;
         const std::string folder = FolderOf(file);
         std::string folderNarrow;
-        if (error == ERROR_PATH_NOT_FOUND ||
-            (!folder.empty() && NarrowName(folder, folderNarrow) &&
-             GetFileAttributesA(folderNarrow.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+        if (error == ERROR_PATH_NOT_FOUND || (!folder.empty() && NarrowName(folder, folderNarrow) &&
+                                              GetFileAttributesA(folderNarrow.c_str()) == INVALID_FILE_ATTRIBUTES)) {
             Complain(command, "cannot load " + file + ": the folder " + folder + " does not exist");
             return false;
         }
@@ -204,9 +204,9 @@ bool SaveDocument(IDispatch* object, const char* command, const std::string& fil
 {
     if (file == kStandardStream) {
         ScratchFile scratch;
-        HRESULT status = scratch.Made() ? InvokeByName(object, "SaveToFile", ArgumentsOf(TextArgument(scratch.Name())),
-                                                       nullptr)
-                                        : E_UNEXPECTED;
+        HRESULT status = scratch.Made()
+                             ? InvokeByName(object, "SaveToFile", ArgumentsOf(TextArgument(scratch.Name())), nullptr)
+                             : E_UNEXPECTED;
         FILE* saved = SUCCEEDED(status) ? std::fopen(scratch.Name().c_str(), "rb") : nullptr;
         if (!saved) {
             Complain(command, "cannot write the document to standard output: no temporary file could be made");
@@ -241,7 +241,8 @@ bool SaveDocument(IDispatch* object, const char* command, const std::string& fil
         else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) reason = folder + " is not a folder";
     }
     const DWORD attributes = GetFileAttributesA(narrow.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) reason = "the file is read-only";
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        reason = "the file is read-only";
     Complain(command, "cannot save " + file + ": " + reason + " (" + StatusName(status) + ")");
     return false;
 }

@@ -126,8 +126,9 @@ HRESULT FindPath(IXMLDocument* document, const std::u16string& path, ElementRef&
             const size_t close = remaining.find(u']');
             LONG index = 0;
             // A "]" before the "[" leaves no index text, as does a missing one.
-            const std::u16string indexText =
-                close == std::u16string::npos || close < open ? std::u16string() : remaining.substr(open + 1, close - open - 1);
+            const std::u16string indexText = close == std::u16string::npos || close < open
+                                                 ? std::u16string()
+                                                 : remaining.substr(open + 1, close - open - 1);
             RETURN_IF_FAILED(IndexOf(indexText, index));
             ElementRef item;
             RETURN_IF_FAILED(FindChild(next.Get(), ItemName(index), item));
@@ -153,7 +154,8 @@ HRESULT ShapeOf(IXMLElement* element, bool directlyBelowRoot, ElementShape& shap
         ElementRef child;
         RETURN_IF_FAILED(ChildAt(children.Get(), i, child));
         LONG type = XMLELEMTYPE_OTHER;
-        if (SUCCEEDED(child->get_type(&type)) && type == XMLELEMTYPE_ELEMENT) shape.children.push_back(std::move(child));
+        if (SUCCEEDED(child->get_type(&type)) && type == XMLELEMTYPE_ELEMENT)
+            shape.children.push_back(std::move(child));
     }
     std::u16string text;
     if (directlyBelowRoot && AttributeText(element, kCountAttribute, text)) shape.form = ElementForm::Array;
@@ -163,10 +165,7 @@ HRESULT ShapeOf(IXMLElement* element, bool directlyBelowRoot, ElementShape& shap
     return S_OK;
 }
 
-bool IsRootName(const std::string& path)
-{
-    return !path.empty() && path.find_first_of(".[") == std::string::npos;
-}
+bool IsRootName(const std::string& path) { return !path.empty() && path.find_first_of(".[") == std::string::npos; }
 
 bool SplitItemPath(const std::string& path, std::string& arrayName, LONG& index)
 {

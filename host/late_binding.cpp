@@ -6,7 +6,10 @@
 
 namespace qivhost {
 
-qiv::Variant TextArgument(const std::string& utf8) { return qiv::Variant::FromBstr(BstrOf(Utf8ToUtf16(utf8)).Detach()); }
+qiv::Variant TextArgument(const std::string& utf8)
+{
+    return qiv::Variant::FromBstr(BstrOf(Utf8ToUtf16(utf8)).Detach());
+}
 
 HRESULT InvokeByName(IDispatch* object, const std::string& method, const CallArguments& arguments, qiv::Variant* result)
 {

@@ -15,9 +15,9 @@ int Register(const Arguments& args) { return RegisterCommand(args, false); }
 int Unregister(const Arguments& args) { return RegisterCommand(args, true); }
 
 const std::map<std::string, Command> kCommands = {
-    {"register", Register}, {"unregister", Unregister}, {"run", RunCommand}, {"demo", DemoCommand},
-    {"show", ShowCommand},  {"list", ListCommand},      {"get", GetCommand}, {"set", SetCommand},
-    {"delete", DeleteCommand},
+    {"register", Register}, {"unregister", Unregister}, {"run", RunCommand},
+    {"demo", DemoCommand},  {"show", ShowCommand},      {"list", ListCommand},
+    {"get", GetCommand},    {"set", SetCommand},        {"delete", DeleteCommand},
 };
 
 const char kShortUsage[] = "usage: qivxml COMMAND [OPTIONS] [ARGUMENTS] (qivxml --help lists the commands)\n";

@@ -75,10 +75,9 @@ bool PrintArray(IDispatch* object, const std::string& path, const ValueType& typ
         }
     } else if (count > 0) {
         qiv::Variant items;
-        HRESULT status = InvokeByName(object, type.arrayGetter,
-                                      ArgumentsOf(TextArgument(path), qiv::Variant::FromLong(0),
-                                                  qiv::Variant::FromLong(count)),
-                                      &items);
+        HRESULT status = InvokeByName(
+            object, type.arrayGetter,
+            ArgumentsOf(TextArgument(path), qiv::Variant::FromLong(0), qiv::Variant::FromLong(count)), &items);
         if (FAILED(status) || !(items->vt & VT_ARRAY) || !items->parray) {
             Complain("get", "cannot read the array " + path + " as " + type.name + ": " +
                                 Failure(FAILED(status) ? status : E_FAIL));
@@ -130,8 +129,8 @@ bool StoreArray(IDispatch* object, const std::string& path, const ValueType& typ
     qiv::SafeArray items;
     if (type.variantType != VT_BSTR && !ConvertedItems(type, values, items)) return false;
     const LONG count = static_cast<LONG>(values.size());
-    HRESULT status = InvokeByName(object, "SetCount", ArgumentsOf(TextArgument(path), qiv::Variant::FromLong(count)),
-                                  nullptr);
+    HRESULT status =
+        InvokeByName(object, "SetCount", ArgumentsOf(TextArgument(path), qiv::Variant::FromLong(count)), nullptr);
     if (FAILED(status)) {
         Complain("set", "cannot size the array " + path + ": " + Failure(status));
         return false;
@@ -277,8 +276,9 @@ int SetCommand(const Arguments& args)
     }
     if (!SaveDocument(object, "set", file)) return kExitFailure;
     if (!line.Has(kQuietOption.name) && file != kStandardStream)
-        std::cout << "set " << path << (array ? " (" + std::to_string(operands.size() - 2) + " items)" : " = " + operands[2])
-                  << " in " << file << "\n";
+        std::cout << "set " << path
+                  << (array ? " (" + std::to_string(operands.size() - 2) + " items)" : " = " + operands[2]) << " in "
+                  << file << "\n";
     return kExitOk;
 }
 

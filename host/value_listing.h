@@ -16,8 +16,8 @@ struct ValueNode {
     std::string name;  // tag name, UTF-8
     std::string path;  // property path, UTF-8
     ElementForm form = ElementForm::Plain;
-    LONG count = 0;        // of an array
-    bool present = true;   // false for an array item that is not there
+    LONG count = 0;       // of an array
+    bool present = true;  // false for an array item that is not there
     ElementRef element;
     std::vector<ValueNode> children;  // of Elements; the items of an Array
 };

@@ -19,8 +19,8 @@ std::string RenderValue(const VARIANT& value, ValueStyle style)
         }
     }
     // JSON has no number for what is not finite.
-    if (style == ValueStyle::Json && ((value.vt == VT_R8 && !std::isfinite(value.dblVal)) ||
-                                      (value.vt == VT_R4 && !std::isfinite(value.fltVal))))
+    if (style == ValueStyle::Json &&
+        ((value.vt == VT_R8 && !std::isfinite(value.dblVal)) || (value.vt == VT_R4 && !std::isfinite(value.fltVal))))
         return "null";
     return FormatValue(value, std::string());
 }

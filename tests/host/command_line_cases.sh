@@ -178,6 +178,16 @@ check "a command's help names its options and the exit codes" 0 'usage: qivxml g
   q get --help
 check "help COMMAND is COMMAND --help" 0 'usage: qivxml list .*' "" -- q help list
 
+# --- beyond ASCII ---------------------------------------------------------------------
+# Values beyond ASCII, as far as the system's code page holds them: under
+# windows-1252, é is kept and € too.
+fresh
+check "set of a value beyond ASCII" 0 "" "" -- q set -q doc.xml Word 'café €'
+check "get prints it raw, in UTF-8" 0 'café €' "" -- q get doc.xml Word
+check "get --escaped prints the run form" 0 'caf\\xE9 \\u20AC' "" -- q get --escaped doc.xml Word
+check "get --json keeps it as UTF-8" 0 '"café €"' "" -- q get --json doc.xml Word
+check "list shows it encoded" 0 '.*Word	encoded' "" -- q list doc.xml
+
 # --- the manual page and the completion -----------------------------------------------
 if [[ -n "$manual" ]]; then
   check "the manual page is made from the help text" 0 '.*EXIT STATUS.*No value.*' "" -- \
