@@ -99,12 +99,15 @@ int DemoCommand(const Arguments& args)
                 {nullptr, "LoadFromFile " + Quoted(file)},
                 {nullptr, "GetString \"Top.Name\""},
             };
+            // The tour shows failing calls too: each answers its status.
+            RunOptions options;
+            options.keepGoing = true;
             std::ostringstream script;
             for (const Step& step : steps) {
                 if (step.explanation) {
                     if (script.tellp() > 0) {
                         std::istringstream in(script.str());
-                        ScriptRunner(object.Get(), std::cout, std::cerr).Run(in, "demo");
+                        ScriptRunner(object.Get(), std::cout, std::cerr, options).Run(in, "demo");
                         script.str("");
                     }
                     std::cout << "\n" << step.explanation << "\n";
@@ -113,7 +116,7 @@ int DemoCommand(const Arguments& args)
                 }
             }
             std::istringstream in(script.str());
-            if (ScriptRunner(object.Get(), std::cout, std::cerr).Run(in, "demo") != 0) exitCode = kExitFailure;
+            if (ScriptRunner(object.Get(), std::cout, std::cerr, options).Run(in, "demo") != 0) exitCode = kExitFailure;
             std::cout << "\n8. The document now reads:\n";
             PrintDocument(object.Get());
         }

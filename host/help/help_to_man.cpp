@@ -2,7 +2,8 @@
 // prints. The text's shape is all it reads: its first line names the
 // program, a line at the margin heads a section, a line two blanks in heads
 // a term whose description stands six blanks in, and a description line that
-// starts with "-" or stands further in keeps its own line.
+// starts with "-" or stands further in keeps its own line, as does the line
+// after one that stands further in.
 //   help_to_man TEXT VERSION OUTPUT
 #include <fstream>
 #include <iostream>
@@ -72,9 +73,10 @@ int main(int argc, char** argv)
             continue;
         }
         const bool nextIsBody = i + 1 < lines.size() && Indent(lines[i + 1]) >= kBodyIndent;
+        const bool afterOwnLine = Indent(lines[i - 1]) > kBodyIndent;
         if (indent == kTermIndent && nextIsBody) {
             out << ".TP\n.B " << Roff(text) << "\n";
-        } else if (indent > kBodyIndent || text[0] == '-') {
+        } else if (indent > kBodyIndent || text[0] == '-' || afterOwnLine) {
             out << ".br\n" << Roff(text) << "\n";
         } else {
             out << Roff(text) << "\n";

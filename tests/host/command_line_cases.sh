@@ -177,6 +177,7 @@ check "--help documents the exit codes" 0 '.*EXIT STATUS\|  0\|      Success\..*
 check "a command's help names its options and the exit codes" 0 'usage: qivxml get .*--escaped.*exit status:.*' "" -- \
   q get --help
 check "help COMMAND is COMMAND --help" 0 'usage: qivxml list .*' "" -- q help list
+check "the demo's failing calls are part of the tour" 0 '.*GetString: E_FAIL.*Demo complete\.' "" -- q demo
 
 # --- beyond ASCII ---------------------------------------------------------------------
 # Values beyond ASCII, as far as the system's code page holds them: under
