@@ -21,8 +21,6 @@ const OptionSpec kDecodedOption = {"decoded", '\0', nullptr};
 
 const char16_t kEncodedAttribute[] = u"ENCODED";
 
-std::string Failure(HRESULT status) { return StatusSentence(status) + " (" + StatusName(status) + ")"; }
-
 // Creates the object and loads FILE into it; false after a message.
 bool OpenDocument(const char* command, const CommandLine& line, const std::string& file, CreatedObject& created,
                   qiv::ComPtr<IXMLDocument>* document = nullptr)
@@ -31,14 +29,14 @@ bool OpenDocument(const char* command, const CommandLine& line, const std::strin
     if (!LoadDocument(created.object.Get(), command, file, MissingFile::Fails)) return false;
     if (!document) return true;
     HRESULT status = TakeDocument(created.object.Get(), *document);
-    if (FAILED(status)) Complain(command, "cannot reach the document of the helper object: " + Failure(status));
+    if (FAILED(status)) Complain(command, "cannot reach the document of the helper object: " + FailureText(status));
     return SUCCEEDED(status);
 }
 
 bool Values(const char* command, IDispatch* object, IXMLDocument* document, std::vector<ValueNode>& values)
 {
     HRESULT status = ListValues(object, document, values);
-    if (FAILED(status)) Complain(command, "cannot read the document's values: " + Failure(status));
+    if (FAILED(status)) Complain(command, "cannot read the document's values: " + FailureText(status));
     return SUCCEEDED(status);
 }
 
@@ -151,14 +149,14 @@ int ShowCommand(const Arguments& args)
         }
         HRESULT status = DecodeInPlace(object, values);
         if (FAILED(status)) {
-            Complain("show", "cannot decode the document's strings: " + Failure(status));
+            Complain("show", "cannot decode the document's strings: " + FailureText(status));
             return kExitFailure;
         }
     }
     qiv::Variant xml;
     HRESULT status = InvokeByName(object, "GetXml", CallArguments(), &xml);
     if (FAILED(status) || xml->vt != VT_BSTR) {
-        Complain("show", "cannot read the document: " + Failure(FAILED(status) ? status : E_FAIL));
+        Complain("show", "cannot read the document: " + FailureText(FAILED(status) ? status : E_FAIL));
         return kExitFailure;
     }
     if (!quiet) std::cout << Utf8Of(xml->bstrVal) << "\n";
@@ -205,7 +203,7 @@ int DeleteCommand(const Arguments& args)
     ElementRef element;
     HRESULT status = FindPath(document.Get(), Utf8ToUtf16(path), element);
     if (FAILED(status)) {
-        Complain("delete", "cannot follow the path " + path + ": " + Failure(status));
+        Complain("delete", "cannot follow the path " + path + ": " + FailureText(status));
         return kExitFailure;
     }
     if (!element) {
@@ -227,7 +225,7 @@ int DeleteCommand(const Arguments& args)
     status = element->get_parent(parent.Put());
     if (SUCCEEDED(status) && parent) status = parent->removeChild(element.Get());
     if (FAILED(status) || !parent) {
-        Complain("delete", "cannot delete " + path + ": " + Failure(FAILED(status) ? status : E_FAIL));
+        Complain("delete", "cannot delete " + path + ": " + FailureText(FAILED(status) ? status : E_FAIL));
         return kExitFailure;
     }
     if (!SaveDocument(object, "delete", file)) return kExitFailure;

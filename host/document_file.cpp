@@ -156,6 +156,21 @@ std::string UnusableReason(const std::string& narrow, bool reading)
     return std::string();
 }
 
+// The name in the ANSI code page, where nothing is known to be wrong with
+// it as a document file; false after a message.
+bool UsableName(const char* command, const std::string& file, bool reading, std::string& narrow)
+{
+    const std::string failure = std::string(reading ? "cannot load " : "cannot save ") + file + ": ";
+    if (!NarrowName(file, narrow)) {
+        Complain(command, failure + "its name holds characters beyond the system's code page (" +
+                              StatusName(E_INVALIDARG) + ")");
+        return false;
+    }
+    const std::string unusable = UnusableReason(narrow, reading);
+    if (!unusable.empty()) Complain(command, failure + unusable);
+    return unusable.empty();
+}
+
 }  // namespace
 
 void Complain(const char* command, const std::string& message)
@@ -170,16 +185,7 @@ bool LoadDocument(IDispatch* object, const char* command, const std::string& fil
 {
     if (file == kStandardStream) return LoadStandardInput(object, command, missing);
     std::string narrow;
-    if (!NarrowName(file, narrow)) {
-        Complain(command, "cannot load " + file + ": its name holds characters beyond the system's code page (" +
-                              StatusName(E_INVALIDARG) + ")");
-        return false;
-    }
-    const std::string unusable = UnusableReason(narrow, true);
-    if (!unusable.empty()) {
-        Complain(command, "cannot load " + file + ": " + unusable);
-        return false;
-    }
+    if (!UsableName(command, file, true, narrow)) return false;
     if (GetFileAttributesA(narrow.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         // A new file's folder is the save's to find missing.
@@ -220,16 +226,7 @@ bool SaveDocument(IDispatch* object, const char* command, const std::string& fil
         return copied;
     }
     std::string narrow;
-    if (!NarrowName(file, narrow)) {
-        Complain(command, "cannot save " + file + ": its name holds characters beyond the system's code page (" +
-                              StatusName(E_INVALIDARG) + ")");
-        return false;
-    }
-    const std::string unusable = UnusableReason(narrow, false);
-    if (!unusable.empty()) {
-        Complain(command, "cannot save " + file + ": " + unusable);
-        return false;
-    }
+    if (!UsableName(command, file, false, narrow)) return false;
     HRESULT status = InvokeByName(object, "SaveToFile", ArgumentsOf(TextArgument(file)), nullptr);
     if (SUCCEEDED(status)) return true;
     std::string reason = "it could not be written";

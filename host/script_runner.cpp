@@ -123,8 +123,7 @@ bool ScriptRunner::RunCall(const ScriptCall& call)
         else m_elements.erase(call.resultName);
     }
     if (FAILED(status) && !m_options.keepGoing)
-        Report(call.line, call.methodColumn,
-               call.method + " failed: " + StatusSentence(status) + " (" + StatusName(status) + ")");
+        Report(call.line, call.methodColumn, call.method + " failed: " + FailureText(status));
     return SUCCEEDED(status);
 }
 

@@ -95,4 +95,6 @@ std::string StatusSentence(HRESULT status)
     return SUCCEEDED(status) ? "The call succeeded." : "The call failed.";
 }
 
+std::string FailureText(HRESULT status) { return StatusSentence(status) + " (" + StatusName(status) + ")"; }
+
 }  // namespace qivhost

@@ -23,8 +23,6 @@ const OptionSpec kEscapedOption = {"escaped", 'e', nullptr};
 const OptionSpec kJsonOption = {"json", '\0', nullptr};
 const OptionSpec kArrayOption = {"array", '\0', nullptr};
 
-std::string Failure(HRESULT status) { return StatusSentence(status) + " (" + StatusName(status) + ")"; }
-
 bool TakeType(const char* command, const CommandLine& line, const ValueType*& type, int& exitCode)
 {
     type = FindValueType(line.Value(kTypeOption.name, StringType().name));
@@ -41,7 +39,7 @@ bool Locate(const char* command, IDispatch* object, const std::string& path, Ele
     if (SUCCEEDED(status)) status = FindPath(document.Get(), Utf8ToUtf16(path), element);
     if (SUCCEEDED(status) && element) status = ShapeOf(element.Get(), IsRootName(path), shape);
     if (FAILED(status)) {
-        Complain(command, "cannot follow the path " + path + ": " + Failure(status));
+        Complain(command, "cannot follow the path " + path + ": " + FailureText(status));
         return false;
     }
     // A COUNT the object cannot read makes no array.
@@ -68,7 +66,7 @@ bool PrintArray(IDispatch* object, const std::string& path, const ValueType& typ
             qiv::Variant item;
             HRESULT status = InvokeByName(object, type.getter, ArgumentsOf(TextArgument(itemPath)), &item);
             if (FAILED(status)) {
-                Complain("get", "cannot read " + itemPath + " as " + type.name + ": " + Failure(status));
+                Complain("get", "cannot read " + itemPath + " as " + type.name + ": " + FailureText(status));
                 return false;
             }
             add(*item, index);
@@ -80,7 +78,7 @@ bool PrintArray(IDispatch* object, const std::string& path, const ValueType& typ
             ArgumentsOf(TextArgument(path), qiv::Variant::FromLong(0), qiv::Variant::FromLong(count)), &items);
         if (FAILED(status) || !(items->vt & VT_ARRAY) || !items->parray) {
             Complain("get", "cannot read the array " + path + " as " + type.name + ": " +
-                                Failure(FAILED(status) ? status : E_FAIL));
+                                FailureText(FAILED(status) ? status : E_FAIL));
             return false;
         }
         LONG lower = 0;
@@ -107,7 +105,7 @@ bool ConvertedItems(const ValueType& type, const Arguments& values, qiv::SafeArr
 {
     array = qiv::SafeArray(SafeArrayCreateVector(type.variantType, 0, static_cast<ULONG>(values.size())));
     if (!array) {
-        Complain("set", "cannot make the array: " + Failure(E_OUTOFMEMORY));
+        Complain("set", "cannot make the array: " + FailureText(E_OUTOFMEMORY));
         return false;
     }
     for (size_t i = 0; i < values.size(); ++i) {
@@ -117,7 +115,7 @@ bool ConvertedItems(const ValueType& type, const Arguments& values, qiv::SafeArr
         if (SUCCEEDED(status)) status = SafeArrayPutElement(array.Get(), &index, &item->lVal);
         if (FAILED(status)) {
             Complain("set", "item " + std::to_string(i) + " '" + values[i] + "' is not a " + type.name + ": " +
-                                Failure(status));
+                                FailureText(status));
             return false;
         }
     }
@@ -132,7 +130,7 @@ bool StoreArray(IDispatch* object, const std::string& path, const ValueType& typ
     HRESULT status =
         InvokeByName(object, "SetCount", ArgumentsOf(TextArgument(path), qiv::Variant::FromLong(count)), nullptr);
     if (FAILED(status)) {
-        Complain("set", "cannot size the array " + path + ": " + Failure(status));
+        Complain("set", "cannot size the array " + path + ": " + FailureText(status));
         return false;
     }
     if (type.variantType == VT_BSTR) {
@@ -144,7 +142,7 @@ bool StoreArray(IDispatch* object, const std::string& path, const ValueType& typ
                                   ArgumentsOf(TextArgument(itemPath), TextArgument(values[static_cast<size_t>(index)])),
                                   nullptr);
             if (FAILED(status)) {
-                Complain("set", "cannot store " + itemPath + ": " + Failure(status));
+                Complain("set", "cannot store " + itemPath + ": " + FailureText(status));
                 return false;
             }
         }
@@ -159,7 +157,7 @@ bool StoreArray(IDispatch* object, const std::string& path, const ValueType& typ
                                       qiv::Variant::FromLong(count), std::move(argument)),
                           nullptr);
     if (FAILED(status)) {
-        Complain("set", "cannot store the array " + path + ": " + Failure(status));
+        Complain("set", "cannot store the array " + path + ": " + FailureText(status));
         return false;
     }
     return true;
@@ -206,7 +204,7 @@ int GetCommand(const Arguments& args)
     qiv::Variant value;
     HRESULT status = InvokeByName(object, type->getter, ArgumentsOf(TextArgument(path)), &value);
     if (FAILED(status)) {
-        Complain("get", "cannot read " + path + " as " + type->name + ": " + Failure(status));
+        Complain("get", "cannot read " + path + " as " + type->name + ": " + FailureText(status));
         return kExitFailure;
     }
     if (!quiet) std::cout << RenderValue(*value, style) << "\n";
@@ -270,7 +268,7 @@ int SetCommand(const Arguments& args)
         HRESULT status =
             InvokeByName(object, type->setter, ArgumentsOf(TextArgument(path), TextArgument(value)), nullptr);
         if (FAILED(status)) {
-            Complain("set", "cannot store " + value + " at " + path + " as " + type->name + ": " + Failure(status));
+            Complain("set", "cannot store " + value + " at " + path + " as " + type->name + ": " + FailureText(status));
             return kExitFailure;
         }
     }
