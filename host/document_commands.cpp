@@ -21,13 +21,12 @@ const OptionSpec kDecodedOption = {"decoded", '\0', nullptr};
 
 const char16_t kEncodedAttribute[] = u"ENCODED";
 
-// Creates the object and loads FILE into it; false after a message.
-bool OpenDocument(const char* command, const CommandLine& line, const std::string& file, CreatedObject& created,
-                  qiv::ComPtr<IXMLDocument>* document = nullptr)
+// Creates the object, loads FILE into it and takes its document; false
+// after a message.
+bool OpenDocumentTree(const char* command, const CommandLine& line, const std::string& file, CreatedObject& created,
+                      qiv::ComPtr<IXMLDocument>* document)
 {
-    if (!CreateObject(ObjectSourceOf(line), command, created)) return false;
-    if (!LoadDocument(created.object.Get(), command, file, MissingFile::Fails)) return false;
-    if (!document) return true;
+    if (!OpenDocument(command, line, file, MissingFile::Fails, created)) return false;
     HRESULT status = TakeDocument(created.object.Get(), *document);
     if (FAILED(status)) Complain(command, "cannot reach the document of the helper object: " + FailureText(status));
     return SUCCEEDED(status);
@@ -138,7 +137,7 @@ int ShowCommand(const Arguments& args)
     ComRuntimeScope runtime;
     CreatedObject created;
     qiv::ComPtr<IXMLDocument> document;
-    if (!OpenDocument("show", line, line.Operands()[0], created, &document)) return kExitFailure;
+    if (!OpenDocumentTree("show", line, line.Operands()[0], created, &document)) return kExitFailure;
     IDispatch* object = created.object.Get();
     if (line.Has(kJsonOption.name) || line.Has(kDecodedOption.name)) {
         std::vector<ValueNode> values;
@@ -172,7 +171,7 @@ int ListCommand(const Arguments& args)
     ComRuntimeScope runtime;
     CreatedObject created;
     qiv::ComPtr<IXMLDocument> document;
-    if (!OpenDocument("list", line, line.Operands()[0], created, &document)) return kExitFailure;
+    if (!OpenDocumentTree("list", line, line.Operands()[0], created, &document)) return kExitFailure;
     std::vector<ValueNode> values;
     if (!Values("list", created.object.Get(), document.Get(), values)) return kExitFailure;
     std::string out;
@@ -198,7 +197,7 @@ int DeleteCommand(const Arguments& args)
     ComRuntimeScope runtime;
     CreatedObject created;
     qiv::ComPtr<IXMLDocument> document;
-    if (!OpenDocument("delete", line, file, created, &document)) return kExitFailure;
+    if (!OpenDocumentTree("delete", line, file, created, &document)) return kExitFailure;
     IDispatch* object = created.object.Get();
     ElementRef element;
     HRESULT status = FindPath(document.Get(), Utf8ToUtf16(path), element);

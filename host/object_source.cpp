@@ -36,4 +36,11 @@ bool CreateObject(const ObjectSource& source, const char* command, CreatedObject
     return true;
 }
 
+bool OpenDocument(const char* command, const CommandLine& line, const std::string& file, MissingFile missing,
+                  CreatedObject& created)
+{
+    return CreateObject(ObjectSourceOf(line), command, created) &&
+           LoadDocument(created.object.Get(), command, file, missing);
+}
+
 }  // namespace qivhost

@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/component_loader.h"
+#include "host/document_file.h"
 
 namespace qivhost {
 
@@ -26,5 +27,10 @@ struct CreatedObject {
 
 // Prints the failure to stderr, prefixed by the command name.
 bool CreateObject(const ObjectSource& source, const char* command, CreatedObject& created);
+
+// Creates the object that the command's options name and loads FILE into
+// it; false after a message.
+bool OpenDocument(const char* command, const CommandLine& line, const std::string& file, MissingFile missing,
+                  CreatedObject& created);
 
 }  // namespace qivhost

@@ -186,9 +186,8 @@ int GetCommand(const Arguments& args)
 
     ComRuntimeScope runtime;
     CreatedObject created;
-    if (!CreateObject(ObjectSourceOf(line), "get", created)) return kExitFailure;
+    if (!OpenDocument("get", line, file, MissingFile::Fails, created)) return kExitFailure;
     IDispatch* object = created.object.Get();
-    if (!LoadDocument(object, "get", file, MissingFile::Fails)) return kExitFailure;
     ElementRef element;
     ElementShape shape;
     if (!Locate("get", object, path, element, shape)) return kExitFailure;
@@ -232,9 +231,8 @@ int SetCommand(const Arguments& args)
 
     ComRuntimeScope runtime;
     CreatedObject created;
-    if (!CreateObject(ObjectSourceOf(line), "set", created)) return kExitFailure;
+    if (!OpenDocument("set", line, file, MissingFile::IsNew, created)) return kExitFailure;
     IDispatch* object = created.object.Get();
-    if (!LoadDocument(object, "set", file, MissingFile::IsNew)) return kExitFailure;
     ElementRef element;
     ElementShape shape;
     if (!Locate("set", object, path, element, shape)) return kExitFailure;
