@@ -69,7 +69,7 @@ std::string CommandHelp(const std::string& command)
         if (inside) out += (line.size() > kBodyIndent ? line.substr(kBodyIndent - kTermIndent) : line) + "\n";
     }
     if (out.empty()) return out;
-    out += "\noptions of every command:\n";
+    out += "\ncommon options:\n";
     for (const std::string& line : Section(lines, "OPTIONS")) out += line + "\n";
     out += "\nexit status:\n";
     for (const std::string& line : Section(lines, "EXIT STATUS")) out += line + "\n";
