@@ -1,6 +1,7 @@
 #include "host/script_runner.h"
 
 #include <limits>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace qivhost {
 
 namespace {
 
-// Element names that the calls use before any line before them keeps one.
+// The element references of a value, its array's items included.
 void CollectReferences(const ScriptValue& value, std::vector<const ScriptValue*>& references)
 {
     if (value.kind == ScriptValue::Kind::Element) references.push_back(&value);
@@ -65,7 +66,7 @@ bool ScriptRunner::Check(const std::vector<ScriptCall>& calls)
     std::vector<std::string> methods;
     bool methodsListed = false;
     std::map<std::string, bool> known;  // by method name: whether the object has it
-    std::map<std::string, bool> kept;   // element names kept so far
+    std::set<std::string> kept;         // element names kept so far
     for (const ScriptCall& call : calls) {
         std::vector<const ScriptValue*> references;
         for (const ScriptValue& value : call.arguments) CollectReferences(value, references);
@@ -91,7 +92,7 @@ bool ScriptRunner::Check(const std::vector<ScriptCall>& calls)
                        (suggestion.empty() ? std::string() : " (did you mean " + suggestion + "?)"));
             good = false;
         }
-        if (!call.resultName.empty()) kept[call.resultName] = true;
+        if (!call.resultName.empty()) kept.insert(call.resultName);
     }
     return good;
 }
