@@ -189,6 +189,18 @@ check "get --escaped prints the run form" 0 'caf\\xE9 \\u20AC' "" -- q get --esc
 check "get --json keeps it as UTF-8" 0 '"café €"' "" -- q get --json doc.xml Word
 check "list shows it encoded" 0 '.*Word	encoded' "" -- q list doc.xml
 
+# Under a UTF-8 locale the code page is UTF-8: text beyond windows-1252
+# survives, and a file named in UTF-8 is updated in place, not beside itself.
+fresh
+utf8=(env -u QIV_ANSI_CODE_PAGE LC_ALL=C.UTF-8 "$qivxml")
+check "UTF-8: set of a value beyond windows-1252" 0 "" "" -- "${utf8[@]}" set -q doc.xml U.J '日本'
+check "UTF-8: get prints it back" 0 '日本' "" -- "${utf8[@]}" get doc.xml U.J
+check "UTF-8: get --json keeps it" 0 '"日本"' "" -- "${utf8[@]}" get --json doc.xml U.J
+check "UTF-8: a new file named beyond ASCII" 0 "" "" -- "${utf8[@]}" set -q naïve.xml A.B first
+check "UTF-8: that file updated in place" 0 "" "" -- "${utf8[@]}" set -q naïve.xml A.C 'é'
+check "UTF-8: one file holds both values" 0 'A\.B	plain\|A\.C	encoded' "" -- "${utf8[@]}" list naïve.xml
+check "UTF-8: no second file beside it" 0 'naïve\.xml' "" -- bash -c 'ls -1 | grep "^na.*ve\.xml$"'
+
 # --- the manual page and the completion -----------------------------------------------
 if [[ -n "$manual" ]]; then
   check "the manual page is made from the help text" 0 '.*EXIT STATUS.*No value.*' "" -- \
