@@ -19,6 +19,7 @@ endif()
 add_dependencies(QivXml qivxml_typelib)
 
 add_subdirectory(host)
+include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
 
 if(QIV_BUILD_TESTS)
   enable_testing()

@@ -1,5 +1,7 @@
 #include "host/component_loader.h"
 
+#include "host/registry_location.h"
+#include "host/status_names.h"
 #include "object/qiv_xml_interface.h"
 #include "platform/module_name.h"
 
@@ -67,8 +69,9 @@ std::string DefaultModulePath()
 
 std::string CreationFailureHint(HRESULT status)
 {
+    if (IsRegistryFailure(status)) return RegistryName() + " cannot be used: " + StatusSentence(status);
     if (status == REGDB_E_CLASSNOTREG || status == CO_E_CLASSSTRING)
-        return "The class is not registered: run `qivxml register` first.";
+        return "The class is not registered in " + RegistryName() + ": run `qivxml register` first.";
     if (status == CO_E_DLLNOTFOUND || status == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND))
         return "The registered module could not be loaded: run `qivxml register` again.";
     return "The helper object could not be created.";

@@ -52,12 +52,10 @@ void PrintDocument(IDispatch* object)
 
 int DemoCommand(const Arguments& args)
 {
-    if (WantsHelp(args)) {
-        std::cout << "usage: qivxml demo\nA short tour: registers the component into a temporary registry, creates "
-                     "the helper object by ProgID, stores and reads values, an array and elements, shows the "
-                     "document, saves and loads it, and unregisters.\n";
-        return kExitOk;
-    }
+    CommandLine line;
+    int exitCode = kExitOk;
+    if (!ParseCommand("demo", args, {}, line, exitCode)) return exitCode;
+    if (!line.Operands().empty()) return UsageError("demo", "takes no operands");
     TemporaryRegistry registry;
     std::string modulePath = DefaultModulePath();
     std::cout << "QivXml demo\n\n1. Registering " << modulePath << "\n   into " << registry.Description() << "\n";
@@ -65,7 +63,6 @@ int DemoCommand(const Arguments& args)
     std::cout << "   DllRegisterServer: " << StatusName(status) << "\n";
     if (FAILED(status)) return kExitFailure;
 
-    int exitCode = kExitOk;
     {
         ComRuntimeScope runtime;
         qiv::ComPtr<IDispatch> object;
@@ -102,12 +99,15 @@ int DemoCommand(const Arguments& args)
                 {nullptr, "LoadFromFile " + Quoted(file)},
                 {nullptr, "GetString \"Top.Name\""},
             };
+            // The tour shows failing calls too: each answers its status.
+            RunOptions options;
+            options.keepGoing = true;
             std::ostringstream script;
             for (const Step& step : steps) {
                 if (step.explanation) {
                     if (script.tellp() > 0) {
                         std::istringstream in(script.str());
-                        ScriptRunner(object.Get(), std::cout, std::cerr).Run(in);
+                        ScriptRunner(object.Get(), std::cout, std::cerr, options).Run(in, "demo");
                         script.str("");
                     }
                     std::cout << "\n" << step.explanation << "\n";
@@ -116,7 +116,7 @@ int DemoCommand(const Arguments& args)
                 }
             }
             std::istringstream in(script.str());
-            if (ScriptRunner(object.Get(), std::cout, std::cerr).Run(in) != 0) exitCode = kExitFailure;
+            if (ScriptRunner(object.Get(), std::cout, std::cerr, options).Run(in, "demo") != 0) exitCode = kExitFailure;
             std::cout << "\n8. The document now reads:\n";
             PrintDocument(object.Get());
         }

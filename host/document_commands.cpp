@@ -1,220 +1,235 @@
-// `qivxml show|get|set`: everyday use on document files.
+// `qivxml show|list|delete`: whole documents and their values.
 #include <iostream>
 
 #include "host/commands.h"
+#include "host/document_file.h"
+#include "host/document_tree.h"
 #include "host/late_binding.h"
 #include "host/object_source.h"
 #include "host/script_syntax.h"
 #include "host/status_names.h"
-#include "host/value_format.h"
+#include "host/text_output.h"
+#include "host/value_listing.h"
 #include "platform/bstr.h"
-#include "platform/com_ptr.h"
 #include "platform/variant.h"
-#include "platform/working_string.h"
 
 namespace qivhost {
 namespace {
 
-struct ValueType {
-    const char* name;
-    const char* getter;
-    const char* setter;
-};
+const OptionSpec kJsonOption = {"json", '\0', nullptr};
+const OptionSpec kDecodedOption = {"decoded", '\0', nullptr};
 
-const ValueType kValueTypes[] = {
-    {"string", "GetString", "SetString"}, {"short", "GetShort", "SetShort"},    {"long", "GetLong", "SetLong"},
-    {"float", "GetFloat", "SetFloat"},    {"double", "GetDouble", "SetDouble"},
-};
+const char16_t kEncodedAttribute[] = u"ENCODED";
 
-// A null string when memory runs out.
-qiv::Bstr TextString(const std::string& text)
+// Creates the object, loads FILE into it and takes its document; false
+// after a message.
+bool OpenDocumentTree(const char* command, const CommandLine& line, const std::string& file, CreatedObject& created,
+                      qiv::ComPtr<IXMLDocument>* document)
 {
-    std::u16string wide = Utf8ToUtf16(text);
-    return qiv::Bstr::CopyNoThrow(reinterpret_cast<const OLECHAR*>(wide.data()), static_cast<UINT>(wide.size()));
+    if (!OpenDocument(command, line, file, MissingFile::Fails, created)) return false;
+    HRESULT status = TakeDocument(created.object.Get(), *document);
+    if (FAILED(status)) Complain(command, "cannot reach the document of the helper object: " + FailureText(status));
+    return SUCCEEDED(status);
 }
 
-qiv::Variant TextArgument(const std::string& text) { return qiv::Variant::FromBstr(TextString(text).Detach()); }
-
-// Where the component can say why a document did not load (where it did
-// not parse, or why the file could not be read), add it.
-std::string ParseFailureDetail(IDispatch* object)
+bool Values(const char* command, IDispatch* object, IXMLDocument* document, std::vector<ValueNode>& values)
 {
-    qiv::Variant document;
-    std::string detail;
-    if (SUCCEEDED(InvokeByName(object, "GetDocument", CallArguments(), &document)) && document->vt == VT_UNKNOWN &&
-        document->punkVal) {
-        qiv::ComPtr<IXMLError> errorReport;
-        XML_ERROR info = {};
-        const bool reported =
-            SUCCEEDED(qiv::QueryTo(document->punkVal, errorReport)) && SUCCEEDED(errorReport->GetErrorInfo(&info));
-        const qiv::Bstr buffer = qiv::Bstr::Attach(info._pchBuf);
-        const qiv::Bstr found = qiv::Bstr::Attach(info._pszFound);
-        const qiv::Bstr expected = qiv::Bstr::Attach(info._pszExpected);
-        if (reported) {
-            const bool said = found.Length() > 0;
-            const std::string text = said ? EscapeText(found.Get(), found.Length()) : "";
-            if (info._nLine > 0) {
-                detail = " (line " + std::to_string(info._nLine) + ", column " + std::to_string(info._ich);
-                if (said) detail += ": " + text;
-                detail += ")";
-            } else if (said) {
-                detail = " (" + text + ")";
-            }
-        }
+    HRESULT status = ListValues(object, document, values);
+    if (FAILED(status)) Complain(command, "cannot read the document's values: " + FailureText(status));
+    return SUCCEEDED(status);
+}
+
+std::string JsonValue(IDispatch* object, const ValueNode& node);
+
+std::string JsonObject(IDispatch* object, const std::vector<ValueNode>& children)
+{
+    std::string out = "{";
+    for (size_t i = 0; i < children.size(); ++i)
+        out += (i ? ", " : "") + JsonQuoted(children[i].name) + ": " + JsonValue(object, children[i]);
+    return out + "}";
+}
+
+// A value decoded, an array as a list, elements as an object; null for
+// what cannot be read.
+std::string JsonValue(IDispatch* object, const ValueNode& node)
+{
+    if (!node.present) return "null";
+    switch (node.form) {
+    case ElementForm::Elements: return JsonObject(object, node.children);
+    case ElementForm::Array: {
+        std::string out = "[";
+        for (size_t i = 0; i < node.children.size(); ++i) out += (i ? ", " : "") + JsonValue(object, node.children[i]);
+        return out + "]";
     }
-    return detail;
-}
-
-int Fail(const char* command, HRESULT status, const std::string& what, const std::string& detail = std::string())
-{
-    std::cerr << "qivxml " << command << ": " << StatusName(status) << ": " << what << ": " << StatusSentence(status)
-              << detail << "\n";
-    return kExitFailure;
-}
-
-// Whether FILE is missing, asked under the very name that LoadFromFile will
-// read: the object names files in the ANSI code page. A name beyond the code
-// page is not known to be missing; LoadFromFile refuses it.
-bool KnownMissing(const std::string& file)
-{
-    std::string name;
-    qiv::Bstr wide = TextString(file);
-    if (wide.IsNull() || !qiv::ToWorkingStringExactly(wide.Get(), name)) return false;
-    return GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
-// Loads FILE into the object; prints the failure.
-bool LoadFile(IDispatch* object, const char* command, const std::string& file, bool missingIsNew)
-{
-    if (missingIsNew && KnownMissing(file)) return true;
-    HRESULT status = InvokeByName(object, "LoadFromFile", ArgumentsOf(TextArgument(file)), nullptr);
-    if (FAILED(status)) {
-        Fail(command, status, "cannot load " + file, ParseFailureDetail(object));
-        return false;
+    case ElementForm::Plain:
+    case ElementForm::Encoded: break;
     }
-    return true;
+    qiv::Bstr text;
+    return StringValue(object, node.path, text) ? JsonQuoted(Utf8Of(text.Get())) : "null";
 }
 
-bool TakeType(Arguments& args, const ValueType*& type, std::string& error)
+void ListLines(const std::vector<ValueNode>& values, std::string& out)
 {
-    type = &kValueTypes[0];
-    Arguments rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != "--type") {
-            rest.push_back(args[i]);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = "--type needs a value";
-            return false;
-        }
-        const std::string& name = args[++i];
-        type = nullptr;
-        for (const ValueType& candidate : kValueTypes)
-            if (name == candidate.name) type = &candidate;
-        if (!type) {
-            error = "unknown type '" + name + "' (string, short, long, float, double)";
-            return false;
-        }
+    for (const ValueNode& node : values) {
+        if (!node.present) continue;
+        if (node.form == ElementForm::Array) out += node.path + "\tarray " + std::to_string(node.count) + "\n";
+        else if (node.form != ElementForm::Elements) out += node.path + "\t" + FormName(node.form) + "\n";
+        ListLines(node.children, out);
     }
-    args = std::move(rest);
-    return true;
 }
 
-const char kTypeHelp[] = "--type string|short|long|float|double (default string)";
+void ListJson(IDispatch* object, const std::vector<ValueNode>& values, std::string& out)
+{
+    for (const ValueNode& node : values) {
+        if (!node.present) continue;
+        if (node.form != ElementForm::Elements) {
+            out += std::string(out.size() > 1 ? ",\n " : "") + "{\"path\": " + JsonQuoted(node.path) +
+                   ", \"form\": " + JsonQuoted(FormName(node.form));
+            if (node.form == ElementForm::Array) out += ", \"count\": " + std::to_string(node.count);
+            out += ", \"value\": " + JsonValue(object, node) + "}";
+        }
+        ListJson(object, node.children, out);
+    }
+}
+
+// Puts the decoded text in place of every encoded one and drops the marks:
+// the document then reads as the values' text.
+HRESULT DecodeInPlace(IDispatch* object, const std::vector<ValueNode>& values)
+{
+    for (const ValueNode& node : values) {
+        RETURN_IF_FAILED(DecodeInPlace(object, node.children));
+        if (node.form != ElementForm::Encoded || !node.present) continue;
+        qiv::Bstr text;
+        if (!StringValue(object, node.path, text)) continue;
+        qiv::ComPtr<IXMLElementCollection> children;
+        RETURN_IF_FAILED(node.element->get_children(children.Put()));
+        qiv::ComPtr<IDispatch> first;
+        if (children) RETURN_IF_FAILED(children->item(qiv::LongVariant(0), qiv::EmptyVariant(), first.Put()));
+        ElementRef textNode;
+        if (first) RETURN_IF_FAILED(qiv::QueryTo(first.Get(), textNode));
+        if (textNode) RETURN_IF_FAILED(textNode->put_text(text.Get()));
+        qiv::Bstr mark = BstrOf(kEncodedAttribute);
+        RETURN_IF_FAILED(node.element->removeAttribute(mark.Get()));
+    }
+    return S_OK;
+}
+
+bool IsRoot(IXMLDocument* document, IXMLElement* element)
+{
+    ElementRef root;
+    if (FAILED(document->get_root(root.Put())) || !root) return false;
+    qiv::ComPtr<IUnknown> a, b;
+    return SUCCEEDED(qiv::QueryTo(root.Get(), a)) && SUCCEEDED(qiv::QueryTo(element, b)) && a.Get() == b.Get();
+}
 
 }  // namespace
 
-int ShowCommand(const Arguments& input)
+int ShowCommand(const Arguments& args)
 {
-    if (WantsHelp(input)) {
-        std::cout << "usage: qivxml show [--progid P | --module M] FILE\nPrints the document file as the helper "
-                     "object reads it.\n";
-        return kExitOk;
-    }
-    Arguments args = input;
-    ObjectSource source;
-    std::string error;
-    if (!TakeObjectOptions(args, source, error) || args.size() != 1) {
-        std::cerr << "qivxml show: " << (error.empty() ? "expected FILE" : error) << " (see --help)\n";
-        return kExitUsage;
-    }
+    CommandLine line;
+    int exitCode = kExitOk;
+    if (!ParseCommand("show", args, {kDecodedOption, kJsonOption, kProgIdOption, kModuleOption}, line, exitCode))
+        return exitCode;
+    if (line.Operands().size() != 1) return UsageError("show", "expected FILE");
+    if (line.Has(kDecodedOption.name) && line.Has(kJsonOption.name))
+        return UsageError("show", "--decoded and --json exclude each other");
+    const bool quiet = line.Has(kQuietOption.name);
     ComRuntimeScope runtime;
     CreatedObject created;
-    if (!CreateObject(source, "show", created)) return kExitFailure;
-    if (!LoadFile(created.object.Get(), "show", args[0], false)) return kExitFailure;
+    qiv::ComPtr<IXMLDocument> document;
+    if (!OpenDocumentTree("show", line, line.Operands()[0], created, &document)) return kExitFailure;
+    IDispatch* object = created.object.Get();
+    if (line.Has(kJsonOption.name) || line.Has(kDecodedOption.name)) {
+        std::vector<ValueNode> values;
+        if (!Values("show", object, document.Get(), values)) return kExitFailure;
+        if (line.Has(kJsonOption.name)) {
+            if (!quiet) std::cout << JsonObject(object, values) << "\n";
+            return kExitOk;
+        }
+        HRESULT status = DecodeInPlace(object, values);
+        if (FAILED(status)) {
+            Complain("show", "cannot decode the document's strings: " + FailureText(status));
+            return kExitFailure;
+        }
+    }
     qiv::Variant xml;
-    HRESULT status = InvokeByName(created.object.Get(), "GetXml", CallArguments(), &xml);
+    HRESULT status = InvokeByName(object, "GetXml", CallArguments(), &xml);
     if (FAILED(status) || xml->vt != VT_BSTR) {
-        return Fail("show", FAILED(status) ? status : E_FAIL, "cannot read the document");
+        Complain("show", "cannot read the document: " + FailureText(FAILED(status) ? status : E_FAIL));
+        return kExitFailure;
     }
-    const BSTR saved = xml->bstrVal;
-    int length =
-        WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, saved, static_cast<int>(SysStringLen(saved)), &text[0], length, nullptr,
-                            nullptr);
-    std::cout << text << "\n";
+    if (!quiet) std::cout << Utf8Of(xml->bstrVal) << "\n";
     return kExitOk;
 }
 
-int GetCommand(const Arguments& input)
+int ListCommand(const Arguments& args)
 {
-    if (WantsHelp(input)) {
-        std::cout << "usage: qivxml get [--progid P | --module M] FILE PATH [" << kTypeHelp
-                  << "]\nPrints the value stored at the property PATH (such as Top.Name or Points[2]).\n";
-        return kExitOk;
-    }
-    Arguments args = input;
-    ObjectSource source;
-    const ValueType* type = nullptr;
-    std::string error;
-    if (!TakeObjectOptions(args, source, error) || !TakeType(args, type, error) || args.size() != 2) {
-        std::cerr << "qivxml get: " << (error.empty() ? "expected FILE PATH" : error) << " (see --help)\n";
-        return kExitUsage;
-    }
+    CommandLine line;
+    int exitCode = kExitOk;
+    if (!ParseCommand("list", args, {kJsonOption, kProgIdOption, kModuleOption}, line, exitCode)) return exitCode;
+    if (line.Operands().size() != 1) return UsageError("list", "expected FILE");
     ComRuntimeScope runtime;
     CreatedObject created;
-    if (!CreateObject(source, "get", created)) return kExitFailure;
-    if (!LoadFile(created.object.Get(), "get", args[0], false)) return kExitFailure;
-    qiv::Variant value;
-    HRESULT status = InvokeByName(created.object.Get(), type->getter, ArgumentsOf(TextArgument(args[1])), &value);
-    if (FAILED(status)) return Fail("get", status, "cannot read " + args[1] + " as " + type->name);
-    if (value->vt == VT_BSTR) {
-        std::cout << EscapeText(value->bstrVal, SysStringLen(value->bstrVal)) << "\n";
+    qiv::ComPtr<IXMLDocument> document;
+    if (!OpenDocumentTree("list", line, line.Operands()[0], created, &document)) return kExitFailure;
+    std::vector<ValueNode> values;
+    if (!Values("list", created.object.Get(), document.Get(), values)) return kExitFailure;
+    std::string out;
+    if (line.Has(kJsonOption.name)) {
+        out = "[";
+        ListJson(created.object.Get(), values, out);
+        out += "]\n";
     } else {
-        std::cout << FormatValue(*value, std::string()) << "\n";
+        ListLines(values, out);
     }
+    if (!line.Has(kQuietOption.name)) std::cout << out;
     return kExitOk;
 }
 
-int SetCommand(const Arguments& input)
+int DeleteCommand(const Arguments& args)
 {
-    if (WantsHelp(input)) {
-        std::cout << "usage: qivxml set [--progid P | --module M] FILE PATH VALUE [" << kTypeHelp
-                  << "]\nStores VALUE at the property PATH and saves FILE (made new when it does not exist).\n";
-        return kExitOk;
-    }
-    Arguments args = input;
-    ObjectSource source;
-    const ValueType* type = nullptr;
-    std::string error;
-    if (!TakeObjectOptions(args, source, error) || !TakeType(args, type, error) || args.size() != 3) {
-        std::cerr << "qivxml set: " << (error.empty() ? "expected FILE PATH VALUE" : error) << " (see --help)\n";
-        return kExitUsage;
-    }
+    CommandLine line;
+    int exitCode = kExitOk;
+    if (!ParseCommand("delete", args, {kProgIdOption, kModuleOption}, line, exitCode)) return exitCode;
+    if (line.Operands().size() != 2) return UsageError("delete", "expected FILE PATH");
+    const std::string& file = line.Operands()[0];
+    const std::string& path = line.Operands()[1];
     ComRuntimeScope runtime;
     CreatedObject created;
-    if (!CreateObject(source, "set", created)) return kExitFailure;
-    if (!LoadFile(created.object.Get(), "set", args[0], true)) return kExitFailure;
-    // The value travels as text; late binding converts it to the setter's type.
-    HRESULT status = InvokeByName(created.object.Get(), type->setter,
-                                  ArgumentsOf(TextArgument(args[1]), TextArgument(args[2])), nullptr);
-    if (FAILED(status)) return Fail("set", status, "cannot store " + args[2] + " at " + args[1] + " as " + type->name);
-    status = InvokeByName(created.object.Get(), "SaveToFile", ArgumentsOf(TextArgument(args[0])), nullptr);
-    if (FAILED(status)) return Fail("set", status, "cannot save " + args[0]);
-    std::cout << "set " << args[1] << " = " << args[2] << " in " << args[0] << "\n";
+    qiv::ComPtr<IXMLDocument> document;
+    if (!OpenDocumentTree("delete", line, file, created, &document)) return kExitFailure;
+    IDispatch* object = created.object.Get();
+    ElementRef element;
+    HRESULT status = FindPath(document.Get(), Utf8ToUtf16(path), element);
+    if (FAILED(status)) {
+        Complain("delete", "cannot follow the path " + path + ": " + FailureText(status));
+        return kExitFailure;
+    }
+    if (!element) {
+        Complain("delete", "no value at " + path + " in " + InputName(file));
+        return kExitNoValue;
+    }
+    if (IsRoot(document.Get(), element.Get())) {
+        Complain("delete", "the path " + path + " names the document's root, which cannot be deleted");
+        return kExitFailure;
+    }
+    std::string arrayName;
+    LONG index = 0, count = 0;
+    if (SplitItemPath(path, arrayName, index) && ArrayCount(object, arrayName, count)) {
+        Complain("delete", "cannot delete " + path + ": it is an item of the array " + arrayName +
+                               " (delete the whole array, or set it anew with set --array)");
+        return kExitFailure;
+    }
+    ElementRef parent;
+    status = element->get_parent(parent.Put());
+    if (SUCCEEDED(status) && parent) status = parent->removeChild(element.Get());
+    if (FAILED(status) || !parent) {
+        Complain("delete", "cannot delete " + path + ": " + FailureText(FAILED(status) ? status : E_FAIL));
+        return kExitFailure;
+    }
+    if (!SaveDocument(object, "delete", file)) return kExitFailure;
+    if (!line.Has(kQuietOption.name) && file != kStandardStream)
+        std::cout << "deleted " << path << " from " << file << "\n";
     return kExitOk;
 }
 

@@ -1,8 +1,15 @@
 #include "host/late_binding.h"
 
+#include "host/script_syntax.h"
+#include "host/text_output.h"
 #include "platform/bstr.h"
 
 namespace qivhost {
+
+qiv::Variant TextArgument(const std::string& utf8)
+{
+    return qiv::Variant::FromBstr(BstrOf(Utf8ToUtf16(utf8)).Detach());
+}
 
 HRESULT InvokeByName(IDispatch* object, const std::string& method, const CallArguments& arguments, qiv::Variant* result)
 {

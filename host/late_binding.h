@@ -23,6 +23,10 @@ CallArguments ArgumentsOf(Values&&... values)
     return arguments;
 }
 
+// A string argument of UTF-8 text (invalid bytes become U+FFFD); it holds
+// a null string when memory runs out.
+qiv::Variant TextArgument(const std::string& utf8);
+
 // Answers the method's own status: for DISP_E_EXCEPTION the status the
 // method raised (EXCEPINFO.scode). The arguments stay the caller's; result,
 // when given, takes the method's value, and stays empty when the call fails.

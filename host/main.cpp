@@ -1,56 +1,57 @@
 // qivxml: the command-line host of the XML helper object.
-#include <cstdio>
-#include <cstring>
 #include <iostream>
+#include <map>
 
 #include "host/commands.h"
+#include "host/help_text.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: qivxml COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  register [MODULE]      register the component (default: the module beside qivxml)\n"
-    "  unregister [MODULE]    remove the component's registration\n"
-    "  run [SCRIPT]           run a script of late-bound calls (standard input without SCRIPT)\n"
-    "  demo                   a short guided tour in a temporary registry\n"
-    "  show FILE              print a document file\n"
-    "  get FILE PATH          print the value at PATH\n"
-    "  set FILE PATH VALUE    store VALUE at PATH and save the file\n"
-    "\n"
-    "`qivxml COMMAND --help` explains each command.\n";
+using namespace qivhost;
+
+using Command = int (*)(const Arguments&);
+
+int Register(const Arguments& args) { return RegisterCommand(args, false); }
+int Unregister(const Arguments& args) { return RegisterCommand(args, true); }
+
+const std::map<std::string, Command> kCommands = {
+    {"register", Register}, {"unregister", Unregister}, {"run", RunCommand},
+    {"demo", DemoCommand},  {"show", ShowCommand},      {"list", ListCommand},
+    {"get", GetCommand},    {"set", SetCommand},        {"delete", DeleteCommand},
+};
+
+const char kShortUsage[] = "usage: qivxml COMMAND [OPTIONS] [ARGUMENTS] (qivxml --help lists the commands)\n";
 
 }  // namespace
 
-namespace qivhost {
-
-bool WantsHelp(const Arguments& args)
-{
-    for (const std::string& arg : args)
-        if (arg == "--help" || arg == "-h") return true;
-    return false;
-}
-
-}  // namespace qivhost
-
 int main(int argc, char** argv)
 {
-    using namespace qivhost;
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-        std::strcmp(argv[1], "help") == 0) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? kExitUsage : kExitOk;
+    if (argc < 2) {
+        std::cerr << kShortUsage;
+        return kExitUsage;
     }
-    std::string command = argv[1];
+    const std::string first = argv[1];
     Arguments args(argv + 2, argv + argc);
-    if (command == "register") return RegisterCommand(args, false);
-    if (command == "unregister") return RegisterCommand(args, true);
-    if (command == "run") return RunCommand(args);
-    if (command == "demo") return DemoCommand(args);
-    if (command == "show") return ShowCommand(args);
-    if (command == "get") return GetCommand(args);
-    if (command == "set") return SetCommand(args);
-    std::cerr << "qivxml: unknown command '" << command << "'\n" << kUsage;
+    if (first == "--help" || first == "-h" || first == "help") {
+        if (first == "help" && !args.empty()) {
+            const std::string help = CommandHelp(args[0]);
+            if (help.empty()) {
+                std::cerr << "qivxml help: unknown command '" << args[0] << "'\n";
+                return kExitUsage;
+            }
+            std::cout << help;
+            return kExitOk;
+        }
+        std::cout << HelpText();
+        return kExitOk;
+    }
+    if (first == "--version") {
+        std::cout << "qivxml " << QIV_HOST_VERSION << "\n";
+        return kExitOk;
+    }
+    const auto command = kCommands.find(first);
+    if (command != kCommands.end()) return command->second(args);
+    if (first.size() > 1 && first[0] == '-') std::cerr << "qivxml: unknown option '" << first << "'\n" << kShortUsage;
+    else std::cerr << "qivxml: unknown command '" << first << "'\n" << kShortUsage;
     return kExitUsage;
 }

@@ -6,23 +6,12 @@
 
 namespace qivhost {
 
-bool TakeObjectOptions(Arguments& args, ObjectSource& source, std::string& error)
+ObjectSource ObjectSourceOf(const CommandLine& line)
 {
-    Arguments rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--progid" || arg == "--module") {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            (arg == "--progid" ? source.progId : source.modulePath) = args[++i];
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    args = std::move(rest);
-    return true;
+    ObjectSource source;
+    source.progId = line.Value(kProgIdOption.name, source.progId);
+    source.modulePath = line.Value(kModuleOption.name);
+    return source;
 }
 
 bool CreateObject(const ObjectSource& source, const char* command, CreatedObject& created)
@@ -45,6 +34,13 @@ bool CreateObject(const ObjectSource& source, const char* command, CreatedObject
         return false;
     }
     return true;
+}
+
+bool OpenDocument(const char* command, const CommandLine& line, const std::string& file, MissingFile missing,
+                  CreatedObject& created)
+{
+    return CreateObject(ObjectSourceOf(line), command, created) &&
+           LoadDocument(created.object.Get(), command, file, missing);
 }
 
 }  // namespace qivhost

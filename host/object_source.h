@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/component_loader.h"
+#include "host/document_file.h"
 
 namespace qivhost {
 
@@ -15,8 +16,7 @@ struct ObjectSource {
     std::string modulePath;  // empty: through the registry
 };
 
-// Removes the shared options from args; false with a message on a bad option.
-bool TakeObjectOptions(Arguments& args, ObjectSource& source, std::string& error);
+ObjectSource ObjectSourceOf(const CommandLine& line);
 
 // Keeps the module (if any) loaded while the object lives.
 struct CreatedObject {
@@ -27,5 +27,10 @@ struct CreatedObject {
 
 // Prints the failure to stderr, prefixed by the command name.
 bool CreateObject(const ObjectSource& source, const char* command, CreatedObject& created);
+
+// Creates the object that the command's options name and loads FILE into
+// it; false after a message.
+bool OpenDocument(const char* command, const CommandLine& line, const std::string& file, MissingFile missing,
+                  CreatedObject& created);
 
 }  // namespace qivhost

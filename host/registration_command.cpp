@@ -7,6 +7,7 @@
 #include "host/commands.h"
 #include "host/component_loader.h"
 #include "host/registry_entries.h"
+#include "host/registry_location.h"
 #include "host/status_names.h"
 
 namespace qivhost {
@@ -14,18 +15,15 @@ namespace qivhost {
 int RegisterCommand(const Arguments& args, bool unregister)
 {
     const char* verb = unregister ? "unregister" : "register";
-    if (WantsHelp(args)) {
-        std::cout << "usage: qivxml " << verb << " [MODULE]\n"
-                  << (unregister ? "Removes" : "Writes") << " the component's registry entries"
-                  << " (class, ProgIDs Qiv.Xml and Calderway.ORN.Xml, type library).\n"
-                  << "MODULE defaults to the module beside qivxml: " << DefaultModulePath() << "\n";
-        return kExitOk;
+    CommandLine line;
+    int exitCode = kExitOk;
+    if (!ParseCommand(verb, args, {}, line, exitCode)) {
+        if (line.Has(kHelpOption.name)) std::cout << "The module beside qivxml: " << DefaultModulePath() << "\n";
+        return exitCode;
     }
-    if (args.size() > 1) {
-        std::cerr << "qivxml " << verb << ": too many arguments (see --help)\n";
-        return kExitUsage;
-    }
-    std::string path = args.empty() ? DefaultModulePath() : args[0];
+    const Arguments& operands = line.Operands();
+    if (operands.size() > 1) return UsageError(verb, "expected at most one MODULE");
+    std::string path = operands.empty() ? DefaultModulePath() : operands[0];
     LoadedModule module;
     HRESULT status = module.Load(path);
     if (FAILED(status)) {
@@ -41,6 +39,11 @@ int RegisterCommand(const Arguments& args, bool unregister)
         return kExitFailure;
     }
     status = entry();
+    if (FAILED(status) && IsRegistryFailure(status)) {
+        std::cerr << "qivxml " << verb << ": " << StatusName(status) << ": " << RegistryName()
+                  << " cannot be used: " << StatusSentence(status) << "\n";
+        return kExitFailure;
+    }
     if (FAILED(status)) {
         std::cerr << "qivxml " << verb << ": " << StatusName(status) << ": " << StatusSentence(status)
                   << (status == E_UNEXPECTED && !unregister ? " (Is the module file named as the component expects?)"
@@ -55,13 +58,14 @@ int RegisterCommand(const Arguments& args, bool unregister)
     if (!wrong.empty()) {
         std::cerr << "qivxml " << verb << ": " << exportName << " answered " << StatusName(status) << ", but "
                   << JoinedNames(wrong) << (wrong.size() == 1 ? " is " : " are ")
-                  << (unregister ? "still in the registry" : "not in the registry")
-                  << ": the registry could not be changed (is its file or folder read-only?)"
+                  << (unregister ? "still in the registry" : "not in the registry") << ": " << RegistryName()
+                  << " could not be changed (is it or its folder read-only?)"
                   << (unregister ? ", or other keys lie below them." : ".") << "\n";
         return kExitFailure;
     }
-    std::cout << verb << ": " << StatusName(status) << ": " << path << (unregister ? " unregistered." : " registered.")
-              << "\n";
+    if (!line.Has(kQuietOption.name))
+        std::cout << verb << ": " << StatusName(status) << ": " << path
+                  << (unregister ? " unregistered from " : " registered in ") << RegistryName() << ".\n";
     return kExitOk;
 }
 

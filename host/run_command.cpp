@@ -1,46 +1,65 @@
-// `qivxml run [SCRIPT]`: a late-bound script host.
-#include <fstream>
+// `qivxml run [SCRIPT | -]`: a late-bound script host.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <sstream>
 
 #include "host/commands.h"
+#include "host/document_file.h"
 #include "host/object_source.h"
 #include "host/script_runner.h"
 
 namespace qivhost {
+namespace {
 
-int RunCommand(const Arguments& input)
+const OptionSpec kKeepGoingOption = {"keep-going", 'k', nullptr};
+const char kStandardInputName[] = "<stdin>";
+constexpr size_t kReadBlock = 64 * 1024;
+
+// The whole script, read before the object is made: a script that cannot
+// be read changes nothing. False with the system's reason.
+bool ReadScript(const std::string& name, std::string& text, std::string& reason)
 {
-    if (WantsHelp(input)) {
-        std::cout << "usage: qivxml run [--progid PROGID | --module PATH] [SCRIPT]\n"
-                     "Creates the helper object (by ProgID, default Qiv.Xml, or from a module file through its\n"
-                     "DllGetClassObject) and runs one call per line of SCRIPT (standard input without it):\n"
-                     "  [$name =] Method arg ...     # a comment\n"
-                     "Arguments: \"text\" (\\\\ \\\" \\t \\n \\r \\xHH \\uHHHH), 12 (long), 1.5 (double), nothing,\n"
-                     "$name (an element kept from an earlier result), i2[..] i4[..] r4[..] r8[..] bstr[..]\n"
-                     "variant[..] (lower bound 0, or i4@1[..]). Each call prints `Method: STATUS = VALUE`.\n"
-                     "Exit code 2 at a line that cannot be read, else 0.\n";
-        return kExitOk;
+    FILE* file = name == kStandardStream ? stdin : std::fopen(name.c_str(), "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
     }
-    Arguments args = input;
-    ObjectSource source;
-    std::string error;
-    if (!TakeObjectOptions(args, source, error) || args.size() > 1) {
-        std::cerr << "qivxml run: " << (error.empty() ? "too many arguments" : error) << " (see --help)\n";
-        return kExitUsage;
-    }
-    std::ifstream file;
-    if (!args.empty()) {
-        file.open(args[0], std::ios::binary);
-        if (!file) {
-            std::cerr << "qivxml run: cannot open the script " << args[0] << "\n";
-            return kExitFailure;
-        }
+    char block[kReadBlock];
+    size_t count = 0;
+    while ((count = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, count);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    if (file != stdin) std::fclose(file);
+    if (failed) reason = error == EISDIR ? "it is a folder" : std::strerror(error);
+    return !failed;
+}
+
+}  // namespace
+
+int RunCommand(const Arguments& args)
+{
+    CommandLine line;
+    int exitCode = kExitOk;
+    if (!ParseCommand("run", args, {kKeepGoingOption, kProgIdOption, kModuleOption}, line, exitCode)) return exitCode;
+    if (line.Operands().size() > 1) return UsageError("run", "expected at most one SCRIPT");
+    const std::string scriptFile = line.Operands().empty() ? std::string(kStandardStream) : line.Operands()[0];
+    std::string text;
+    std::string reason;
+    if (!ReadScript(scriptFile, text, reason)) {
+        Complain("run", "cannot read the script " + InputName(scriptFile) + ": " + reason);
+        return kExitFailure;
     }
     ComRuntimeScope runtime;
     CreatedObject created;
-    if (!CreateObject(source, "run", created)) return kExitFailure;
-    ScriptRunner runner(created.object.Get(), std::cout, std::cerr);
-    return runner.Run(args.empty() ? std::cin : file);
+    if (!CreateObject(ObjectSourceOf(line), "run", created)) return kExitFailure;
+    RunOptions options;
+    options.keepGoing = line.Has(kKeepGoingOption.name);
+    options.quiet = line.Has(kQuietOption.name);
+    ScriptRunner runner(created.object.Get(), std::cout, std::cerr, options);
+    std::istringstream script(text);
+    return runner.Run(script, scriptFile == kStandardStream ? kStandardInputName : scriptFile);
 }
 
 }  // namespace qivhost

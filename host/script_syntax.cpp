@@ -21,7 +21,13 @@ int HexValue(char c)
 
 class LineReader {
 public:
-    LineReader(std::string_view text, std::string& error) : m_text(text), m_error(error) {}
+    LineReader(std::string_view text, ScriptError& error) : m_text(text), m_error(error) {}
+
+    int Column()
+    {
+        SkipBlanks();
+        return static_cast<int>(m_pos) + 1;
+    }
 
     bool AtEnd()
     {
@@ -55,6 +61,7 @@ public:
     bool Value(ScriptValue& value, bool insideArray)
     {
         char c = Peek();
+        value.column = static_cast<int>(m_pos) + 1;
         if (c == '"') return Text(value);
         if (c == '$') {
             ++m_pos;
@@ -83,7 +90,10 @@ public:
 
     bool Fail(const std::string& message)
     {
-        if (m_error.empty()) m_error = message + " at column " + std::to_string(m_pos + 1);
+        if (m_error.message.empty()) {
+            m_error.message = message;
+            m_error.column = static_cast<int>(m_pos) + 1;
+        }
         return false;
     }
 
@@ -220,16 +230,16 @@ private:
     }
 
     std::string_view m_text;
-    std::string& m_error;
+    ScriptError& m_error;
     size_t m_pos = 0;
 };
 
 }  // namespace
 
-bool ParseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptCall>& call, std::string& error)
+bool ParseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptCall>& call, ScriptError& error)
 {
     call.reset();
-    error.clear();
+    error = ScriptError();
     LineReader reader(line, error);
     if (reader.AtEnd()) return true;
     ScriptCall parsed;
@@ -238,6 +248,7 @@ bool ParseScriptLine(std::string_view line, int lineNumber, std::optional<Script
         if (!reader.Identifier(parsed.resultName)) return false;
         if (!reader.Accept('=')) return reader.Fail("expected '=' after the result name");
     }
+    parsed.methodColumn = reader.Column();
     if (!reader.Identifier(parsed.method)) return false;
     while (!reader.AtEnd()) {
         ScriptValue value;

@@ -28,6 +28,7 @@ struct ArrayLiteral {
 struct ScriptValue {
     enum class Kind { Text, Integer, Real, Nothing, Element, Array };
     Kind kind = Kind::Nothing;
+    int column = 0;       // where it starts on its line, from 1
     std::u16string text;  // Text
     LONG integer = 0;     // Integer
     double real = 0;      // Real
@@ -39,12 +40,19 @@ struct ScriptCall {
     int line = 0;
     std::string resultName;  // empty when the result is not kept
     std::string method;
+    int methodColumn = 0;
     std::vector<ScriptValue> arguments;
 };
 
+// Where a line cannot be read, and why.
+struct ScriptError {
+    int column = 0;  // from 1
+    std::string message;
+};
+
 // Parses one line. Answers true with no call for a blank or comment line;
-// false with a message for a line it cannot read.
-bool ParseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptCall>& call, std::string& error);
+// false with the error for a line it cannot read.
+bool ParseScriptLine(std::string_view line, int lineNumber, std::optional<ScriptCall>& call, ScriptError& error);
 
 // Escapes text for output the way literals are written: printable ASCII as
 // it stands, \\ \" \t \n \r, other characters below 0x100 as \xHH, the rest

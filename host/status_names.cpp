@@ -18,12 +18,14 @@ const StatusEntry kStatuses[] = {
     {E_INVALIDARG, "E_INVALIDARG", "An argument is not valid for this call."},
     {E_POINTER, "E_POINTER", "A required pointer was missing."},
     {E_OUTOFMEMORY, "E_OUTOFMEMORY", "Memory ran out."},
-    {E_UNEXPECTED, "E_UNEXPECTED", "The operation failed unexpectedly (for a file: it could not be written)."},
+    {E_UNEXPECTED, "E_UNEXPECTED", "The operation failed unexpectedly."},
     {E_NOTIMPL, "E_NOTIMPL", "The operation is not implemented."},
     {E_NOINTERFACE, "E_NOINTERFACE", "The object does not offer that interface."},
     {E_ACCESSDENIED, "E_ACCESSDENIED", "Access was denied."},
     {CLASS_E_CLASSNOTAVAILABLE, "CLASS_E_CLASSNOTAVAILABLE", "The module does not serve that class."},
     {CLASS_E_NOAGGREGATION, "CLASS_E_NOAGGREGATION", "The class cannot be aggregated."},
+    {REGDB_E_READREGDB, "REGDB_E_READREGDB", "The registry could not be read."},
+    {REGDB_E_WRITEREGDB, "REGDB_E_WRITEREGDB", "The registry could not be written."},
     {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG", "The class is not registered."},
     {CO_E_CLASSSTRING, "CO_E_CLASSSTRING", "The class name is not registered."},
     {CO_E_DLLNOTFOUND, "CO_E_DLLNOTFOUND", "The component's module could not be loaded."},
@@ -60,6 +62,10 @@ std::string StatusName(HRESULT status)
         case ERROR_PATH_NOT_FOUND: return "HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)";
         case ERROR_ACCESS_DENIED: return "HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)";
         case ERROR_MOD_NOT_FOUND: return "HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)";
+        case ERROR_BADDB: return "HRESULT_FROM_WIN32(ERROR_BADDB)";
+        case ERROR_CANTOPEN: return "HRESULT_FROM_WIN32(ERROR_CANTOPEN)";
+        case ERROR_CANTREAD: return "HRESULT_FROM_WIN32(ERROR_CANTREAD)";
+        case ERROR_CANTWRITE: return "HRESULT_FROM_WIN32(ERROR_CANTWRITE)";
         default: break;
         }
     }
@@ -78,11 +84,17 @@ std::string StatusSentence(HRESULT status)
         case ERROR_PATH_NOT_FOUND: return "The folder was not found.";
         case ERROR_ACCESS_DENIED: return "Access was denied.";
         case ERROR_MOD_NOT_FOUND: return "The module could not be loaded.";
+        case ERROR_BADDB: return "The registry is damaged: it is not in the registry's format.";
+        case ERROR_CANTOPEN: return "The registry could not be opened.";
+        case ERROR_CANTREAD: return "The registry could not be read.";
+        case ERROR_CANTWRITE: return "The registry could not be written.";
         default: break;
         }
     }
     if ((static_cast<unsigned>(status) & 0xFFFF0000u) == 0xC00C0000u) return "The document is not well-formed XML.";
     return SUCCEEDED(status) ? "The call succeeded." : "The call failed.";
 }
+
+std::string FailureText(HRESULT status) { return StatusSentence(status) + " (" + StatusName(status) + ")"; }
 
 }  // namespace qivhost

@@ -13,4 +13,7 @@ std::string StatusName(HRESULT status);
 // One sentence that says what the status means to a user.
 std::string StatusSentence(HRESULT status);
 
+// The sentence followed by the status's name: "... (E_FAIL)".
+std::string FailureText(HRESULT status);
+
 }  // namespace qivhost

@@ -21,7 +21,7 @@ done
 
 "$root/tools/fetch-expat-source.sh" "$windows/deps"
 for arch in "${architectures[@]}"; do
-  cmake -S "$root" -B "$windows/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_EXPAT_SOURCE_DIR="$windows/deps/expat" "$@" >/dev/null
+  "$root/tools/cmake-configure.sh" "$windows/$arch" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_EXPAT_SOURCE_DIR="$windows/deps/expat" "$@"
   cmake --build "$windows/$arch" -j"$(nproc)"
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, when they are missing.
-# Usage: tools/install-deps.sh [linux] [windows] [bench] [fuzz] [format]
+# Usage: tools/install-deps.sh [linux] [windows] [bench] [fuzz] [format] [install]
 # As root it runs apt-get; otherwise it prints the exact install line and fails.
 # A package named NAME:ARCH for a foreign architecture (the 32-bit Wine) adds
 # that architecture to dpkg first.
@@ -12,6 +12,8 @@ declare -A PACKAGE_GROUPS=(
   [bench]="libbenchmark-dev libboost-dev libpugixml-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [format]="clang-format-14"
+  # The package's clients build with CMake or with pkg-config.
+  [install]="pkgconf"
 )
 
 wanted=()

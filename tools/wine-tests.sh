@@ -357,23 +357,30 @@ run_script_suite() {
 # Runs one host script as the Linux test runs it: stdout, then stderr and
 # the exit code when there are any, compared with the script's .expected
 # file. The program runs in the given folder (by default a fresh one of its
-# own) with the given options; its output goes to a folder of its own.
+# own) with the given options and those of the script's .options file; its
+# output goes to a folder of its own. The script's path in messages reads
+# as its file name alone.
 run_host_script() {
-  local label="$1" script="$2" program="$3" folder="$4" output code expected
+  local label="$1" script="$2" program="$3" folder="$4" output code expected options=() script_win
   shift 4
   expected="${script%.qx}.expected"
+  [[ -f "${script%.qx}.options" ]] && mapfile -t options < "${script%.qx}.options"
+  script_win="$(windows_path "$script")"
   output="$work_arch/host-output/$(echo "$label" | tr -c 'A-Za-z0-9\n' '_')"
   mkdir -p "$output"
   if [[ -z "$folder" ]]; then
     folder="$output/working"
     mkdir -p "$folder"
   fi
-  (cd "$folder" && timeout 120 "$wine" "$program" run "$@" "$(windows_path "$script")" \
+  (cd "$folder" && timeout 120 "$wine" "$program" run "$@" "${options[@]}" "$script_win" \
      >"$output/stdout.raw" 2>"$output/stderr.raw")
   code=$?
   tr -d '\r' < "$output/stdout.raw" > "$output/actual.txt"
   if [[ -s "$output/stderr.raw" ]]; then
-    { printf -- '--- stderr\n'; tr -d '\r' < "$output/stderr.raw"; } >> "$output/actual.txt"
+    local messages
+    messages="$(tr -d '\r' < "$output/stderr.raw"; echo x)"
+    messages="${messages%x}"
+    { printf -- '--- stderr\n'; printf '%s' "${messages//"$script_win:"/"$(basename "$script"):"}"; } >> "$output/actual.txt"
   fi
   [[ $code -eq 0 ]] || printf -- '--- exit %d\n' "$code" >> "$output/actual.txt"
   if [[ ! -f "$expected" ]]; then
@@ -534,7 +541,7 @@ check_under_heap_checking() {
 for arch in "${architectures[@]}"; do
   use_architecture "$arch"
   check "[$arch] qivxml run --module every_method.qx under Wine's heap checking" \
-    check_under_heap_checking "$root/tests/host/scripts/every_method.qx" --module "$module_win"
+    check_under_heap_checking "$root/tests/host/scripts/every_method.qx" --keep-going --module "$module_win"
 done
 check "the unregistered modules' type-library loads registered nothing, in either view" \
   check_classes_equal before-registration after-fallback
@@ -547,8 +554,8 @@ check "the unregistered modules' type-library loads registered nothing, in eithe
 check_moved_type_library() {
   local folder="$work_arch/moved" output
   copy_module_with_host moved with-tlb || return 1
-  output="$(cd "$folder" && run_wine "$(windows_path "$folder/qivxml.exe")" run --module \
-              "$(windows_path "$folder/QivXml.dll")" "$(windows_path "$probe_script")" 2>&1)" ||
+  output="$(cd "$folder" && run_wine "$(windows_path "$folder/qivxml.exe")" run --keep-going \
+              --module "$(windows_path "$folder/QivXml.dll")" "$(windows_path "$probe_script")" 2>&1)" ||
     { echo "unregistered run: $output"; return 1; }
   regsvr32 "$(windows_path "$folder/QivXml.dll")" && regsvr32 /u "$(windows_path "$folder/QivXml.dll")" ||
     { echo "regsvr32 and regsvr32 /u failed"; return 1; }

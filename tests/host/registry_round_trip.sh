@@ -8,8 +8,8 @@ export QIV_REGISTRY_FILE="$work/registry.reg"
 
 "$qivxml" register
 grep -qi 'Qiv.Xml' "$QIV_REGISTRY_FILE" || { echo "registration wrote no ProgID"; exit 1; }
-"$qivxml" run --progid Calderway.ORN.Xml "$script" > by-progid.out
-"$qivxml" run "$script" > by-default-progid.out
+"$qivxml" run --keep-going --progid Calderway.ORN.Xml "$script" > by-progid.out
+"$qivxml" run --keep-going "$script" > by-default-progid.out
 cmp by-progid.out by-default-progid.out
 grep -q '^SetLong: S_OK' by-progid.out || { echo "the script did not run"; exit 1; }
 "$qivxml" unregister

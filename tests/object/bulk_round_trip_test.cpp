@@ -72,14 +72,14 @@ TEST_F(BulkRoundTripTest, FloatsAreWidenedAndWrittenWithSixDigits)
 TEST_F(BulkRoundTripTest, StringsRoundTripThroughTheWorkingString)
 {
     Bstr empty;  // a null element reads as the empty string
-    TestArray source(MakeStringVector(0, {"a b", "", "caf\xE9"}));
+    TestArray source(MakeStringVector(0, {"a b", "", Ansi(u"caf\u00E9")}));
     LONG index = 1;
     ASSERT_EQ(S_OK, SafeArrayPutElement(source.Get(), &index, empty.Get()));
     EXPECT_EQ(S_OK, Object()->SetStringArray(Name(), 0, 0, 3, source.As(VT_ARRAY | VT_BSTR)));
 
     Variant result;
     EXPECT_EQ(S_OK, Object()->GetStringArray(Name(), 0, 3, result.Get()));
-    EXPECT_EQ((std::vector<std::string>{"a b", "", "caf\xE9"}), StringsOf(*result));
+    EXPECT_EQ((std::vector<std::string>{"a b", "", Ansi(u"caf\u00E9")}), StringsOf(*result));
 }
 
 TEST_F(BulkRoundTripTest, RunStartsAtFirstItemAndSourceOffsetCountsFromTheLowerBound)

@@ -9,6 +9,7 @@
 #include "object/module_state.h"
 #include "object/qiv_xml.h"
 #include "platform/working_string.h"
+#include "support/code_page.h"
 
 namespace qiv::test {
 

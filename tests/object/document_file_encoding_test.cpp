@@ -6,6 +6,7 @@
 #include <standin/diagnostics.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "core_object_fixture.h"
@@ -63,21 +64,38 @@ INSTANTIATE_TEST_SUITE_P(
 // A name is converted to the ANSI code page exactly or not at all: one that
 // the code page cannot hold would collapse into another name ("doc?.xml"
 // for two different names), so the call is refused and touches no file.
+// UTF-8 holds every name but one cut by a NUL: the others are saved and
+// loaded under their own names.
 TEST(DocumentFileNames, NamesTheCodePageCannotHoldAreRefused)
 {
+    struct Case {
+        std::u16string leaf;
+        bool utf8Holds;
+    };
+    const Case cases[] = {
+        {u"/doc\u4E00.xml", true},
+        {u"/doc\u4E01.xml", true},
+        {u"/\U0001F600.xml", true},
+        {std::u16string(u"/a.xml") + u'\0' + u"b", false},
+    };
     TempFolder folder;
     ComPtr<IQivXml2> object = MakeQivXml();
     ASSERT_TRUE(object);
     ASSERT_EQ(object->SetLong(MakeBstr("A").Get(), 1), S_OK);
     const std::string before = XmlOf(object.Get());
     const std::u16string base(folder.Path().begin(), folder.Path().end());
-    for (const std::u16string& leaf : {std::u16string(u"/doc\u4E00.xml"), std::u16string(u"/doc\u4E01.xml"),
-                                       std::u16string(u"/\U0001F600.xml"), std::u16string(u"/a.xml") + u'\0' + u"b"}) {
-        const Bstr name = MakeBstr(base + leaf);
-        EXPECT_EQ(object->SaveToFile(name.Get()), E_INVALIDARG);
-        EXPECT_EQ(object->LoadFromFile(name.Get()), E_INVALIDARG);
+    size_t made = 0;
+    for (const Case& c : cases) {
+        const Bstr name = MakeBstr(base + c.leaf);
+        const bool held = c.utf8Holds && IsUtf8CodePage();
+        EXPECT_EQ(object->SaveToFile(name.Get()), held ? S_OK : E_INVALIDARG);
+        EXPECT_EQ(object->LoadFromFile(name.Get()), held ? S_OK : E_INVALIDARG);
+        if (!held) continue;
+        ++made;
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + Ansi(c.leaf)));
     }
-    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    const auto files = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+    EXPECT_EQ(static_cast<size_t>(files), made);
     EXPECT_EQ(XmlOf(object.Get()), before);
 }
 

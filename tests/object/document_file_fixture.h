@@ -17,7 +17,7 @@ namespace qiv::test {
 inline const std::string kPreviousContent = "previous content, not XML";
 
 // Windows-1252 text beyond ASCII: e-acute, the euro sign (0x80), y-diaeresis.
-inline const std::string kNonAsciiNarrow = "Caf\xE9 \x80 \xFF";
+inline const std::string kNonAsciiNarrow = Ansi(u"Caf\u00E9 \u20AC \u00FF");
 
 inline std::string SavedDocumentXml() { return "<DOCUMENT><NAME>" + kNonAsciiNarrow + "</NAME><N>3</N></DOCUMENT>"; }
 

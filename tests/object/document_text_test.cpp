@@ -138,7 +138,7 @@ TEST(LoadXml, TextEndsAtItsFirstNulAndOtherCharactersPassThroughTheCodePage)
     EXPECT_NE(XmlOf(object.Get()).find("<A>1</A>"), std::string::npos);
 
     ASSERT_EQ(object->LoadXml(MakeBstr(u"<DOCUMENT><A>caf\u00E9</A></DOCUMENT>").Get()), S_OK);
-    EXPECT_NE(XmlOf(object.Get()).find("<A>caf\xE9</A>"), std::string::npos);
+    EXPECT_NE(XmlOf(object.Get()).find("<A>" + Ansi(u"caf\u00E9") + "</A>"), std::string::npos);
     ASSERT_EQ(object->LoadXml(MakeBstr(u"\u00E9<DOCUMENT/>").Get()), static_cast<HRESULT>(0xC00CE501))
         << "the text before the root is not well-formed";
 }
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclaredEncodingCase{"no_encoding_name", u"<?xml version=\"1.0\"?>", u"\u00C3\u00A9", u"\u00C3\u00A9"},
         DeclaredEncodingCase{"no_declaration", u"", u"\u00C3\u00A9 \u20AC", u"\u00C3\u00A9 \u20AC"},
         DeclaredEncodingCase{"beyond_the_code_page", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>", u"\u4E00\u00E9",
-                             u"?\u00E9"}),
+                             IsUtf8CodePage() ? u"\u4E00\u00E9" : u"?\u00E9"}),
     [](const ::testing::TestParamInfo<DeclaredEncodingCase>& param) { return std::string(param.param.name); });
 
 TEST(LoadXml, DeclarationsThatAreNoDeclarationsAnswerAsBefore)
@@ -214,8 +214,9 @@ TEST(LoadXml, DeclarationsThatAreNoDeclarationsAnswerAsBefore)
     // Not at the very start, or not closed: not well-formed, whatever is named.
     EXPECT_EQ(object->LoadXml(MakeBstr(u" <?xml version=\"1.0\" encoding=\"UTF-16\"?><DOCUMENT/>").Get()), malformed);
     EXPECT_EQ(object->LoadXml(MakeBstr(u"<?xml version=\"1.0\" encoding=\"UTF-16\"<DOCUMENT/>").Get()), malformed);
-    EXPECT_EQ(object->LoadXml(MakeBstr(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><D\u4E00/>").Get()), malformed)
-        << "a name beyond the code page";
+    EXPECT_EQ(object->LoadXml(MakeBstr(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><D\u4E00/>").Get()),
+              IsUtf8CodePage() ? S_OK : malformed)
+        << "a name beyond Windows-1252";
     // A processing instruction whose target only starts like a declaration.
     ASSERT_EQ(object->LoadXml(MakeBstr(u"<?xmlfoo encoding=\"UTF-16\"?><DOCUMENT><A>\u00E9</A></DOCUMENT>").Get()),
               S_OK);

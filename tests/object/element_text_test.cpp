@@ -55,10 +55,11 @@ TEST_F(ElementTextTest, EmptyTextStillInsertsATextNode)
 TEST_F(ElementTextTest, CodePageTextSurvives)
 {
     ComPtr<IXMLElement> v = Made("V");
-    EXPECT_EQ(Object()->WriteElementText(v.Get(), "caf\xE9 <&> \"'"), S_OK);
+    const std::string written = Ansi(u"caf\u00E9 \u20AC <&> \"'");
+    EXPECT_EQ(Object()->WriteElementText(v.Get(), written), S_OK);
     std::string text;
     EXPECT_EQ(Object()->ReadElementText(v.Get(), text), S_OK);
-    EXPECT_EQ(text, "caf\xE9 <&> \"'");
+    EXPECT_EQ(text, written);
 }
 
 TEST_F(ElementTextTest, TextBesideAnElementCanBeNeitherReadNorWritten)

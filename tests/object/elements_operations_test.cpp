@@ -103,7 +103,7 @@ TEST_F(ElementOperationsTest, AppendAndAddWithoutOutPointerAddTheSameNodes)
 
 TEST_F(ElementOperationsTest, NameAndTextGoToTheComponentUnconverted)
 {
-    // U+4E2D has no place in the code page: it survives in the document and
+    // U+4E2D has no place in Windows-1252: it survives in the document and
     // is replaced only on the way out through the working string.
     const std::u16string text = u"a\u4E2Db";
     ComPtr<IDispatch> added;
@@ -120,7 +120,7 @@ TEST_F(ElementOperationsTest, NameAndTextGoToTheComponentUnconverted)
     ASSERT_EQ(S_OK, textNode->get_text(stored.Put()));
     EXPECT_EQ(text, std::u16string(stored.Get(), stored.Length()));
 
-    EXPECT_EQ("a?b", TextOf(added.Get()));
+    EXPECT_EQ(Ansi(text), TextOf(added.Get())) << "U+4E2D, or the default character where the code page lacks it";
 }
 
 TEST_F(ElementOperationsTest, RefusedNameLeavesTheDocumentUnchanged)

@@ -76,10 +76,9 @@ TEST_F(FindChildElementTest, TextChildrenNeverMatch)
     EXPECT_FALSE(element);
 }
 
-// Names compare as working strings (code page 1252 here), folding the case
-// of ASCII letters only.
+// Names compare as working strings, folding the case of ASCII letters only.
 struct NameCase {
-    const char* wanted;  // working string
+    std::string wanted;  // working string
     const char* yields;  // index of the matching child among the made ones, or "" for none
 };
 
@@ -108,18 +107,10 @@ TEST_P(NameMatching, ComparesWorkingStringsFoldingAsciiCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameMatching,
-                         ::testing::Values(NameCase{"Stra\xDF"
-                                                    "e",
-                                                    "0"},
-                                           NameCase{"STRA\xDF"
-                                                    "E",
-                                                    "0"},
-                                           NameCase{"strasse", ""}, NameCase{"\xC9", "1"},
-                                           NameCase{"\xE9", ""},  // é is not folded to É
-                                           NameCase{"Stra\xDF", ""},
-                                           NameCase{"Stra\xDF"
-                                                    "e ",
-                                                    ""}));
+                         ::testing::Values(NameCase{Ansi(u"Stra\u00DFe"), "0"}, NameCase{Ansi(u"STRA\u00DFE"), "0"},
+                                           NameCase{"strasse", ""}, NameCase{Ansi(u"\u00C9"), "1"},
+                                           NameCase{Ansi(u"\u00E9"), ""},  // é is not folded to É
+                                           NameCase{Ansi(u"Stra\u00DF"), ""}, NameCase{Ansi(u"Stra\u00DFe "), ""}));
 
 class CreateItemTest : public ::testing::Test {
 protected:

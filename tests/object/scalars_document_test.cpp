@@ -49,7 +49,7 @@ TEST(ScalarDocument, EveryScalarSurvivesTheDocumentText)
     ASSERT_TRUE(writer);
     auto path = [](const char* text) { return MakeBstr(std::string(text)); };
     ASSERT_EQ(writer->SetString(path("S.Plain").Get(), MakeBstr(std::string("x < y & \"z\"")).Get()), S_OK);
-    ASSERT_EQ(writer->SetString(path("S.Encoded").Get(), MakeBstr(std::string("a\tb\xE9")).Get()), S_OK);
+    ASSERT_EQ(writer->SetString(path("S.Encoded").Get(), MakeBstr(std::string("a\tb") + Ansi(u"\u00E9")).Get()), S_OK);
     ASSERT_EQ(writer->SetString(path("S.Empty").Get(), nullptr), S_OK);
     ASSERT_EQ(writer->SetShort(path("N.Short").Get(), SHRT_MIN), S_OK);
     ASSERT_EQ(writer->SetLong(path("N.Long").Get(), INT_MAX), S_OK);
@@ -69,7 +69,7 @@ TEST(ScalarDocument, EveryScalarSurvivesTheDocumentText)
         return value.IsNull() ? std::string("<null>") : ToWorkingString(value.Get());
     };
     EXPECT_EQ(text("S.Plain", S_FALSE), "x < y & \"z\"");
-    EXPECT_EQ(text("S.Encoded", S_OK), "a\tb\xE9");
+    EXPECT_EQ(text("S.Encoded", S_OK), "a\tb" + Ansi(u"\u00E9"));
     Bstr empty;
     EXPECT_TRUE(SUCCEEDED(reader->GetString(path("S.Empty").Get(), empty.Put())));
     EXPECT_FALSE(empty.IsNull());

@@ -41,7 +41,7 @@ protected:
 
 struct StringCase {
     const char* name;
-    std::string value;  // working string, code page 1252
+    std::string value;  // working string
     const char* stored;
     bool encoded;
 };
@@ -73,13 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  "c",
                                  "YWIBYw==", true},
                       StringCase{"delete", "\x7F", "fw==", true}, StringCase{"line_end", "line\r\n", "bGluZQ0K", true},
-                      StringCase{"e_acute", "\xE9", "6Q==", true}),
+                      // Beyond ASCII the stored bytes are the code page's.
+                      StringCase{"e_acute", Ansi(u"\u00E9"), IsUtf8CodePage() ? "w6k=" : "6Q==", true},
+                      // Windows-1252 has no place for these: its default character is
+                      // printable and stored as it is.
+                      StringCase{"beyond_windows_1252", Ansi(u"\u65E5\u672C"), IsUtf8CodePage() ? "5pel5pys" : "??",
+                                 IsUtf8CodePage()}),
     [](const ::testing::TestParamInfo<StringCase>& param) { return std::string(param.param.name); });
 
 TEST_F(StringValueTest, EAcuteFromUtf16IsItsCodePageByte)
 {
     ASSERT_EQ(Set("S", MakeBstr(std::u16string(u"\u00E9")).Get()), S_OK);
-    EXPECT_EQ(StoredText("S"), "6Q==");
+    EXPECT_EQ(StoredText("S"), IsUtf8CodePage() ? "w6k=" : "6Q==");
     Bstr value;
     ASSERT_EQ(m_object->GetString(MakeBstr(std::string("S")).Get(), value.Put()), S_OK);
     EXPECT_EQ(std::u16string(value.Get(), value.Length()), u"\u00E9");

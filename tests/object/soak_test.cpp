@@ -102,12 +102,25 @@ private:
     // edges, with control characters or letters beyond ASCII.
     std::string ValueText()
     {
-        static const char* const kFixed[] = {"",     " ",       "  two  ", "a\tb", "line\nbreak", "cr\rlf",
-                                             "\x01", "caf\xe9", "&<>\"'",  "YQ==", "  "};
+        static const std::string kFixed[] = {
+            "", " ", "  two  ", "a\tb", "line\nbreak", "cr\rlf", "\x01", Ansi(u"caf\u00E9"), "&<>\"'", "YQ==", "  "};
         if (Pick(2) == 0) return kFixed[Pick(sizeof kFixed / sizeof kFixed[0])];
         std::string text;
         const unsigned length = Pick(12);
-        for (unsigned i = 0; i < length; ++i) text += static_cast<char>(Pick(4) == 0 ? 1 + Pick(255) : 'a' + Pick(26));
+        for (unsigned i = 0; i < length; ++i) {
+            if (Pick(4) != 0) {
+                text += static_cast<char>('a' + Pick(26));
+                continue;
+            }
+            // Any character of a single-byte code page is one byte; UTF-8
+            // takes whole characters.
+            const unsigned code = 1 + Pick(255);
+            if (IsUtf8CodePage()) {
+                text += Ansi(std::u16string(1, static_cast<char16_t>(code)));
+            } else {
+                text += static_cast<char>(code);
+            }
+        }
         return text;
     }
 

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "platform/working_string.h"
+#include "support/code_page.h"
 
 namespace qiv {
 namespace {
+
+using test::Ansi;
+using test::IsUtf8CodePage;
 
 // Lengths that reach below, across and past two chunks of sixteen units.
 constexpr size_t kLongestShort = 40;
@@ -102,10 +106,12 @@ TEST(WorkingString, FromAutomationStrings)
     const Case cases[] = {
         {u"", 0, ""},
         {u"plain", 5, "plain"},
-        {u"ends\0here", 9, "ends"},                     // at the first NUL
-        {u"caf\u00E9 au lait", 12, "caf\xE9 au lait"},  // through the code page
-        {u"\u00E9t\u00E9\0later", 9, "\xE9t\xE9"},
-        {u"\u4E2D", 1, "?"},  // not in the code page: its default character
+        {u"ends\0here", 9, "ends"},  // at the first NUL
+        {u"caf\u00E9 au lait", 12,
+         IsUtf8CodePage() ? "caf\xC3\xA9 au lait" : "caf\xE9 au lait"},  // through the code page
+        {u"\u00E9t\u00E9\0later", 9, Ansi(u"\u00E9t\u00E9")},
+        // Not in Windows-1252: its default character there.
+        {u"\u4E2D", 1, IsUtf8CodePage() ? "\xE4\xB8\xAD" : "?"},
     };
     for (const Case& c : cases) {
         Bstr text = Bstr::CopyNoThrow(c.text, UINT(c.length));
@@ -125,8 +131,10 @@ TEST(WorkingString, ToAutomationStrings)
         {"", u""},
         {"plain", u"plain"},
         {std::string("nul\0kept", 8), std::u16string(u"nul\0kept", 8)},
-        {"caf\xE9", u"caf\u00E9"},
-        {"\x80 euro", u"\u20AC euro"},
+        {Ansi(u"caf\u00E9"), u"caf\u00E9"},
+        {Ansi(u"\u20AC euro"), u"\u20AC euro"},
+        // A byte that is no character in UTF-8.
+        {"\xFF", IsUtf8CodePage() ? u"\uFFFD" : u"\u00FF"},
     };
     for (const Case& c : cases) {
         Bstr text = ToBstr(c.text);
@@ -144,8 +152,8 @@ TEST(WorkingString, ToUtf8)
     const Case cases[] = {
         {"", ""},
         {"plain", "plain"},
-        {"caf\xE9", "caf\xC3\xA9"},
-        {"\x80 euro", "\xE2\x82\xAC euro"},
+        {Ansi(u"caf\u00E9"), "caf\xC3\xA9"},
+        {Ansi(u"\u20AC euro"), "\xE2\x82\xAC euro"},
     };
     for (const Case& c : cases) EXPECT_EQ(WorkingStringToUtf8(c.text), c.expected) << c.text;
 }
@@ -162,8 +170,8 @@ TEST(WidenNarrowText, DecodesEveryByteAndTellsWhatTheyWere)
     const Case cases[] = {
         {"plain", NarrowBytes::Ascii, u"plain"},
         {std::string("nul\0kept", 8), NarrowBytes::AsciiWithNul, std::u16string(u"nul\0kept", 8)},
-        {"caf\xE9", NarrowBytes::Other, u"caf\u00E9"},
-        {"\x80 euro", NarrowBytes::Other, u"\u20AC euro"},
+        {Ansi(u"caf\u00E9"), NarrowBytes::Other, u"caf\u00E9"},
+        {Ansi(u"\u20AC euro"), NarrowBytes::Other, u"\u20AC euro"},
     };
     for (const Case& c : cases) {
         Bstr wide;

@@ -8,9 +8,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/tsan"
 started=$SECONDS
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_TSAN=ON -DQIV_WERROR=ON >/dev/null
 # The objects load QivXml.tlb from beside the test binary.
-cmake --build "$build" -j"$(nproc)" --target test_threads qivxml_typelib
+"$root/tools/build-linux.sh" --target test_threads --target qivxml_typelib "$build" -DQIV_TSAN=ON -DQIV_WERROR=ON
 
 registry="$(mktemp -d)"
 trap 'rm -rf "$registry"' EXIT

@@ -20,9 +20,8 @@ if (( cores < ${#targets[@]} )); then
 fi
 started=$SECONDS
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIV_BUILD_FUZZ=ON -DQIV_BUILD_TESTS=OFF -DQIV_WERROR=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j"$cores" --target qiv_fuzz_targets
+"$root/tools/build-linux.sh" --target qiv_fuzz_targets "$build" -DQIV_BUILD_FUZZ=ON -DQIV_BUILD_TESTS=OFF \
+  -DQIV_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 mkdir -p "$build/artifacts" "$build/logs"
 run_target() {

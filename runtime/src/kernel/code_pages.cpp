@@ -1,8 +1,11 @@
-// Conversion between UTF-16 and the two narrow encodings the stand-in knows:
-// the ANSI code page (Windows-1252) and UTF-8. Counts follow the platform: a
+// Conversion between UTF-16 and the two narrow encodings the stand-in knows,
+// Windows-1252 and UTF-8, one of which is the ANSI code page: the process's
+// locale chooses it (kernel/locale_code_page.h). Counts follow the platform: a
 // length of -1 means NUL-terminated and counts the NUL; an output size of 0
 // asks for the size needed; a short buffer fails with
 // ERROR_INSUFFICIENT_BUFFER.
+#include "kernel/locale_code_page.h"
+
 #include <standin/kernel_api.h>
 
 #include <climits>
@@ -10,7 +13,7 @@
 
 namespace {
 
-constexpr UINT kAnsiCodePage = 1252;
+constexpr UINT kWindows1252 = 1252;
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr char kDefaultChar = '?';
 
@@ -40,14 +43,22 @@ int WideToAnsi(char16_t unit)
     return -1;
 }
 
+// Read once, as the platform reads its code page once at start-up: text
+// converted early and late in a process converts alike.
+UINT AnsiCodePage()
+{
+    static const UINT codePage = standin::kernel::CodePageOfLocale(standin::kernel::LocaleSettingsOfEnvironment());
+    return codePage;
+}
+
+// Windows-1252 is "Ansi" below, whichever code page the process has.
 enum class Encoding { Ansi, Utf8, Unsupported };
 
 Encoding EncodingOf(UINT codePage)
 {
+    if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = AnsiCodePage();
     switch (codePage) {
-    case CP_ACP:
-    case CP_THREAD_ACP:
-    case kAnsiCodePage: return Encoding::Ansi;
+    case kWindows1252: return Encoding::Ansi;
     case CP_UTF8: return Encoding::Utf8;
     default: return Encoding::Unsupported;
     }
@@ -207,7 +218,7 @@ int LengthOf(const WCHAR* text)
 
 extern "C" {
 
-UINT GetACP() { return kAnsiCodePage; }
+UINT GetACP() { return AnsiCodePage(); }
 
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
                         int cchWideChar)

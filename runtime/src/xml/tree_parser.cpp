@@ -112,10 +112,10 @@ const char* ChooseEncoding(const char* data, size_t size)
     std::string declared = DeclaredEncoding(data, size);
     bool ascii = IsAsciiOnly(data, size);
     // XML's default is UTF-8; but the documents the helper object saved
-    // before name no encoding and hold ANSI text, which is never UTF-8 once
-    // it has a byte above 0x7F.
+    // before name no encoding and hold single-byte ANSI text, which is never
+    // UTF-8 once it has a byte above 0x7F.
     if (declared.empty()) {
-        return ascii || IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Process().EncodingName().c_str();
+        return ascii || IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Undeclared().EncodingName().c_str();
     }
     if (ascii && IsAsciiCompatible(declared)) return "UTF-8";
     return nullptr;

@@ -429,9 +429,10 @@ private:
             default: break;
             }
         }
-        int byte = m_codePage.ToByte(ch);
-        if (byte >= 0) {
-            m_out.Put(static_cast<char>(byte));
+        char bytes[AnsiCodePage::kMostBytesPerChar];
+        const size_t count = m_codePage.Encode(ch, bytes);
+        if (count > 0) {
+            m_out.Put(bytes, count);
         } else if (context == Context::Markup) {
             m_out.Put('?');  // names and comments are checked on the way in; this does not happen
         } else {

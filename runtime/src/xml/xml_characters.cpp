@@ -33,9 +33,8 @@ bool ParserAccepts(const std::string& document)
 // refuse must never reach a saved document.
 class HighNameCharacters {
 public:
-    HighNameCharacters()
+    explicit HighNameCharacters(const AnsiCodePage& codePage)
     {
-        const AnsiCodePage& codePage = AnsiCodePage::Process();
         for (int byte = 0x80; byte < 0x100; ++byte) {
             char32_t ch = codePage.ToChar(static_cast<unsigned char>(byte));
             if (codePage.ToByte(ch) != byte) continue;
@@ -52,6 +51,16 @@ private:
     bool m_start[256] = {};
     bool m_continue[256] = {};
 };
+
+// A name beyond ASCII in UTF-8, which holds every character: as with the
+// bytes of a single-byte code page, the parser decides.
+bool ParserAcceptsName(const OLECHAR* name, size_t size)
+{
+    if (!AnsiCodePage::Process().Holds(name, size)) return false;
+    std::string utf8 = "<";
+    AppendUtf16AsUtf8(utf8, name, size);
+    return ParserAccepts(utf8 + "/>");
+}
 
 }  // namespace
 
@@ -83,14 +92,15 @@ bool IsWhitespaceOnly(const OLECHAR* text, size_t size) noexcept
 bool IsStorableName(const OLECHAR* name, size_t size)
 {
     if (size == 0) return false;
-    static const HighNameCharacters high;
     const AnsiCodePage& codePage = AnsiCodePage::Process();
+    static const HighNameCharacters high(codePage);
     for (size_t i = 0; i < size; ++i) {
         char32_t ch = name[i];
         if (ch < 0x80) {
             if (i == 0 ? !IsAsciiNameStart(ch) : !IsAsciiNameChar(ch)) return false;
             continue;
         }
+        if (codePage.IsUtf8()) return ParserAcceptsName(name, size);
         int byte = codePage.ToByte(ch);
         if (byte < 0) return false;
         if (i == 0 ? !high.Starts(byte) : !high.Continues(byte)) return false;

@@ -2,6 +2,7 @@
 // code page and keep them on disk as UTF-8, as Linux names files, so that a
 // name is one file for them, the XML component and every other program.
 #include "file_test_support.h"
+#include "support/code_page.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ const std::string kUtf8Beyond = "\xE4\xB8\x80";
 
 TEST(AnsiFileNames, AreKeptAsUtf8ByEveryFileFunction)
 {
+    QIV_ONLY_UNDER_CODE_PAGE(kWindows1252);
     TempFolder folder;
     const std::string ansi = folder.Path() + "/" + kAnsiCafe;
     const std::string utf8 = folder.Path() + "/" + kUtf8Cafe;
@@ -61,6 +63,7 @@ TEST(AnsiFileNames, AreKeptAsUtf8ByEveryFileFunction)
 // cannot hold would name another file.
 TEST(AnsiFileNames, ComeBackInTheCodePageOrNotAtAll)
 {
+    QIV_ONLY_UNDER_CODE_PAGE(kWindows1252);
     TempFolder folder;
     ASSERT_EQ(::mkdir((folder.Path() + "/" + kUtf8Cafe).c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((folder.Path() + "/" + kUtf8Beyond).c_str(), 0700), 0);
@@ -97,6 +100,37 @@ TEST(AnsiFileNames, ComeBackInTheCodePageOrNotAtAll)
     EXPECT_EQ(inCafe, folder.Path() + "/" + kAnsiCafe + "/x.xml");
     EXPECT_EQ(beyond, 0u);
     EXPECT_EQ(error, DWORD(ERROR_NO_UNICODE_TRANSLATION));
+}
+
+// Under UTF-8 the ANSI name is the Linux name: every name goes in and
+// comes back byte for byte, those beyond Windows-1252 included.
+TEST(AnsiFileNames, PassThroughUnchangedUnderUtf8)
+{
+    QIV_ONLY_UNDER_CODE_PAGE(CP_UTF8);
+    TempFolder folder;
+    for (const std::string& name : {kUtf8Cafe, kUtf8Beyond}) {
+        const std::string path = folder.Path() + "/" + name;
+        {
+            OwnedFile file(OpenFile(path + ".xml", GENERIC_WRITE, CREATE_NEW));
+            ASSERT_TRUE(file.Valid()) << name;
+            char final[PATH_MAX];
+            const DWORD length = GetFinalPathNameByHandleA(file.Get(), final, sizeof final, 0);
+            ASSERT_GT(length, 0u) << name;
+            EXPECT_EQ(std::string(final, length).substr(length - name.size() - 4), name + ".xml");
+        }
+        EXPECT_TRUE(PathExists(path + ".xml")) << name;
+        ASSERT_TRUE(MoveFileExA((path + ".xml").c_str(), (path + "-moved.xml").c_str(), 0)) << name;
+        EXPECT_TRUE(PathExists(path + "-moved.xml")) << name;
+
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << name;
+        char saved[PATH_MAX];
+        ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+        char full[PATH_MAX];
+        ASSERT_EQ(chdir(path.c_str()), 0);
+        const DWORD length = GetFullPathNameA("x.xml", sizeof full, full, nullptr);
+        ASSERT_EQ(chdir(saved), 0);
+        EXPECT_EQ(std::string(full, length), path + "/x.xml");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "kernel/locale_code_page.h"
+#include "support/code_page.h"
+
+using qiv::test::kWindows1252;
+
 namespace {
 
 std::u16string ToWide(UINT codePage, const std::string& in)
@@ -28,39 +33,87 @@ std::string ToNarrow(UINT codePage, const std::u16string& in, BOOL* usedDefault 
     return out;
 }
 
-TEST(CodePages, AnsiIsWindows1252)
+TEST(CodePages, Windows1252MapsItsHighBytes)
 {
-    EXPECT_EQ(GetACP(), 1252u);
-    EXPECT_EQ(ToWide(CP_ACP, "A\x80\x9F\xE9\xFF"), std::u16string(u"A\u20AC\u0178\u00E9\u00FF"));
+    EXPECT_EQ(ToWide(kWindows1252, "A\x80\x9F\xE9\xFF"), std::u16string(u"A\u20AC\u0178\u00E9\u00FF"));
+}
+
+// The ANSI code page is the one the locale names, as the C library reads the
+// locale's variables: the first one set wins, and only its character set
+// counts. The override wins over all of them.
+TEST(CodePages, TheLocaleChoosesTheAnsiCodePage)
+{
+    using standin::kernel::LocaleSettings;
+    struct Case {
+        const char* name;
+        LocaleSettings settings;
+        UINT expected;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, kWindows1252},
+        {"the C locale", {nullptr, "C", nullptr, nullptr}, kWindows1252},
+        {"POSIX", {nullptr, nullptr, nullptr, "POSIX"}, kWindows1252},
+        {"LANG in UTF-8", {nullptr, nullptr, nullptr, "en_US.UTF-8"}, CP_UTF8},
+        {"utf8 spelled short", {nullptr, nullptr, nullptr, "de_DE.utf8"}, CP_UTF8},
+        {"with a modifier", {nullptr, nullptr, nullptr, "sr_RS.UTF-8@latin"}, CP_UTF8},
+        {"C.UTF-8", {nullptr, nullptr, "C.UTF-8", nullptr}, CP_UTF8},
+        {"a single-byte character set", {nullptr, nullptr, nullptr, "de_DE.ISO-8859-1"}, kWindows1252},
+        {"no character set named", {nullptr, nullptr, nullptr, "en_US"}, kWindows1252},
+        {"a longer name that starts alike", {nullptr, nullptr, nullptr, "en_US.UTF-80"}, kWindows1252},
+        {"UTF-8 only as the modifier", {nullptr, nullptr, nullptr, "en_US@UTF-8"}, kWindows1252},
+        {"LC_ALL over LANG", {nullptr, "C", nullptr, "en_US.UTF-8"}, kWindows1252},
+        {"LC_ALL over LC_CTYPE", {nullptr, "en_US.UTF-8", "C", nullptr}, CP_UTF8},
+        {"LC_CTYPE over LANG", {nullptr, nullptr, "C", "en_US.UTF-8"}, kWindows1252},
+        {"an empty LC_ALL is not set", {nullptr, "", nullptr, "en_US.UTF-8"}, CP_UTF8},
+        {"the override to UTF-8", {"65001", "C", nullptr, nullptr}, CP_UTF8},
+        {"the override to Windows-1252", {"1252", nullptr, nullptr, "en_US.UTF-8"}, kWindows1252},
+        {"an override of another code page is ignored", {"437", nullptr, nullptr, "en_US.UTF-8"}, CP_UTF8},
+        {"an override that is no number is ignored", {"utf8", nullptr, nullptr, nullptr}, kWindows1252},
+    };
+    for (const Case& c : cases) EXPECT_EQ(standin::kernel::CodePageOfLocale(c.settings), c.expected) << c.name;
+}
+
+// CP_ACP converts as the code page GetACP names does, in the process's
+// code page whichever it is.
+TEST(CodePages, AnsiConvertsAsTheCodePageGetAcpNames)
+{
+    const UINT acp = GetACP();
+    ASSERT_TRUE(acp == kWindows1252 || acp == CP_UTF8) << acp;
+    EXPECT_EQ(acp, standin::kernel::CodePageOfLocale(standin::kernel::LocaleSettingsOfEnvironment()));
+    const std::string bytes = "a\xC3\xA9\x80\xE4\xB8\x80";
+    EXPECT_EQ(ToWide(CP_ACP, bytes), ToWide(acp, bytes));
+    EXPECT_EQ(ToWide(CP_THREAD_ACP, bytes), ToWide(acp, bytes));
+    const std::u16string wide = u"a\u00E9\u20AC\u4E00";
+    EXPECT_EQ(ToNarrow(CP_ACP, wide), ToNarrow(acp, wide));
 }
 
 TEST(CodePages, EveryAnsiByteRoundTrips)
 {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-    std::u16string wide = ToWide(CP_ACP, all);
+    std::u16string wide = ToWide(kWindows1252, all);
     ASSERT_EQ(wide.size(), all.size());
     BOOL usedDefault = TRUE;
-    EXPECT_EQ(ToNarrow(CP_ACP, wide, &usedDefault), all);
+    EXPECT_EQ(ToNarrow(kWindows1252, wide, &usedDefault), all);
     EXPECT_FALSE(usedDefault);
 }
 
 TEST(CodePages, UndefinedAnsiBytesMapToC1Controls)
 {
-    EXPECT_EQ(ToWide(CP_ACP, "\x81\x8D\x8F\x90\x9D"), std::u16string(u"\u0081\u008D\u008F\u0090\u009D"));
+    EXPECT_EQ(ToWide(kWindows1252, "\x81\x8D\x8F\x90\x9D"), std::u16string(u"\u0081\u008D\u008F\u0090\u009D"));
 }
 
 TEST(CodePages, UnmappableCharactersTakeTheDefaultCharacter)
 {
     BOOL usedDefault = FALSE;
-    EXPECT_EQ(ToNarrow(CP_ACP, u"a\u0100b\u0080", &usedDefault), "a?b?");
+    EXPECT_EQ(ToNarrow(kWindows1252, u"a\u0100b\u0080", &usedDefault), "a?b?");
     EXPECT_TRUE(usedDefault);
     // A surrogate pair is one character.
-    EXPECT_EQ(ToNarrow(CP_ACP, u"\U0001F600"), "?");
+    EXPECT_EQ(ToNarrow(kWindows1252, u"\U0001F600"), "?");
 
     const char16_t text[] = u"x\u4E00";
     char out[8] = {};
-    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, "*", &usedDefault), 3);
+    EXPECT_EQ(WideCharToMultiByte(kWindows1252, 0, text, -1, out, sizeof out, "*", &usedDefault), 3);
     EXPECT_STREQ(out, "x*");
 }
 

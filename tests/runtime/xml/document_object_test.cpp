@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/src/xml/xml_document_class.h"
+#include "support/code_page.h"
 #include "xml_test_support.h"
 
 namespace qiv::test::xml {
@@ -78,7 +79,7 @@ TEST(XmlDocumentObject, PropertiesItAnswersAndThoseItDoesNotOffer)
     EXPECT_EQ(state, 4);
     Bstr text;
     EXPECT_EQ(document->get_charset(text.Put()), S_OK);
-    EXPECT_EQ(FromBstr(text.Get()), u"windows-1252");
+    EXPECT_EQ(Narrow(FromBstr(text.Get())), SavedEncodingName());
     EXPECT_EQ(document->get_doctype(text.Put()), S_FALSE);
     EXPECT_TRUE(text.IsNull());
     EXPECT_EQ(document->get_dtdURL(text.Put()), S_FALSE);

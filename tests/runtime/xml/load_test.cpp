@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/src/xml/xml_statuses.h"
+#include "support/code_page.h"
 #include "xml_test_support.h"
 
 namespace qiv::test::xml {
@@ -188,6 +189,7 @@ struct RefusedCase {
     const char* what;
     std::string text;
     HRESULT status;
+    UINT onlyUnderCodePage = 0;  // refused for what that code page cannot hold
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.what; }
@@ -197,6 +199,7 @@ class XmlLoadRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(XmlLoadRefused, FailsAndLeavesThePreviousTreeExactlyAsItWas)
 {
     const RefusedCase& c = GetParam();
+    if (c.onlyUnderCodePage) QIV_ONLY_UNDER_CODE_PAGE(c.onlyUnderCodePage);
     const std::string before = "<DOCUMENT a=\"1\"><A><B>12</B></A><!--c--></DOCUMENT>";
     ComPtr<IXMLDocument> document = DocumentFrom(before);
     ComPtr<IXMLElement> root = Root(document.Get());
@@ -210,6 +213,19 @@ TEST_P(XmlLoadRefused, FailsAndLeavesThePreviousTreeExactlyAsItWas)
     EXPECT_FALSE(error.reason.empty());
 }
 
+// UTF-8 holds the names and markup text that Windows-1252 cannot: they load
+// and save as they are.
+TEST(XmlLoad, Utf8HoldsNamesAndMarkupBeyondWindows1252)
+{
+    QIV_ONLY_UNDER_CODE_PAGE(CP_UTF8);
+    const std::string body = "<D\xC4\x80><!--\xE4\xB8\x80--><?p \xF0\x9F\x98\x80?></D\xC4\x80>";
+    ComPtr<IXMLDocument> document = DocumentFrom("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body);
+    EXPECT_EQ(TagName(Root(document.Get()).Get()), u"D\u0100");
+    EXPECT_EQ(
+        SaveText(document.Get()),
+        SavedDeclaration() + "<D\xC4\x80>\r\n\t<!--\xE4\xB8\x80-->\r\n\t<?p \xF0\x9F\x98\x80?>\r\n</D\xC4\x80>\r\n");
+}
+
 using standin::xml::kStatusAmplificationLimit;
 using standin::xml::kStatusDoctypeRefused;
 using standin::xml::kStatusMalformed;
@@ -218,29 +234,28 @@ using standin::xml::kStatusNotRepresentable;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlLoadRefused,
-    ::testing::Values(RefusedCase{"empty", "", kStatusNoRoot}, RefusedCase{"blank", "  \r\n", kStatusNoRoot},
-                      RefusedCase{"declaration only", "<?xml version=\"1.0\"?>", kStatusNoRoot},
-                      RefusedCase{"unclosed", "<DOCUMENT><A></DOCUMENT>", kStatusMalformed},
-                      RefusedCase{"two roots", "<A/><B/>", kStatusMalformed},
-                      RefusedCase{"truncated", "<DOCUMENT><A>1</A", kStatusMalformed},
-                      RefusedCase{"undefined entity", "<D>&nbsp;</D>", kStatusMalformed},
-                      RefusedCase{"reference to a control", "<D>&#1;</D>", kStatusMalformed},
-                      RefusedCase{"doctype", "<!DOCTYPE D><D/>", kStatusDoctypeRefused},
-                      RefusedCase{"external entity",
-                                  "<!DOCTYPE D [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><D>&e;</D>",
-                                  kStatusDoctypeRefused},
-                      RefusedCase{"billion laughs",
-                                  "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
-                                  "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
-                                  "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
-                                  "<lolz>&lol3;</lolz>",
-                                  kStatusDoctypeRefused},
-                      RefusedCase{"name outside the code page",
-                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D\xC4\x80/>", kStatusNotRepresentable},
-                      RefusedCase{"comment outside the code page",
-                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
-                                  kStatusNotRepresentable},
-                      RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
+    ::testing::Values(
+        RefusedCase{"empty", "", kStatusNoRoot}, RefusedCase{"blank", "  \r\n", kStatusNoRoot},
+        RefusedCase{"declaration only", "<?xml version=\"1.0\"?>", kStatusNoRoot},
+        RefusedCase{"unclosed", "<DOCUMENT><A></DOCUMENT>", kStatusMalformed},
+        RefusedCase{"two roots", "<A/><B/>", kStatusMalformed},
+        RefusedCase{"truncated", "<DOCUMENT><A>1</A", kStatusMalformed},
+        RefusedCase{"undefined entity", "<D>&nbsp;</D>", kStatusMalformed},
+        RefusedCase{"reference to a control", "<D>&#1;</D>", kStatusMalformed},
+        RefusedCase{"doctype", "<!DOCTYPE D><D/>", kStatusDoctypeRefused},
+        RefusedCase{"external entity", "<!DOCTYPE D [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><D>&e;</D>",
+                    kStatusDoctypeRefused},
+        RefusedCase{"billion laughs",
+                    "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+                    "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+                    "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+                    "<lolz>&lol3;</lolz>",
+                    kStatusDoctypeRefused},
+        RefusedCase{"name outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D\xC4\x80/>",
+                    kStatusNotRepresentable, kWindows1252},
+        RefusedCase{"comment outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
+                    kStatusNotRepresentable, kWindows1252},
+        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
     [](const ::testing::TestParamInfo<RefusedCase>& testCase) {
         std::string name;
         for (const char* p = testCase.param.what; *p; ++p)

@@ -1,6 +1,7 @@
 // What the component refuses because it could not save it and load it back.
 #include <gtest/gtest.h>
 
+#include "support/code_page.h"
 #include "xml_test_support.h"
 
 namespace qiv::test::xml {
@@ -8,23 +9,38 @@ namespace {
 
 TEST(XmlRefusals, TagNamesMustBeXmlNamesInTheAnsiCodePage)
 {
+    const HRESULT beyond = IsUtf8CodePage() ? S_OK : E_INVALIDARG;
     struct Case {
         std::u16string name;
         HRESULT status;
     };
     const Case cases[] = {
-        {u"DOCUMENT", S_OK},        {u"A.B", S_OK},
-        {u"_x-1.y", S_OK},          {u"a:b", S_OK},
-        {u"VALUE10", S_OK},         {u"caf\u00E9", S_OK},
-        {u"\u00C9t\u00E9", S_OK},   {u"\u0152uvre", S_OK},
-        {u"Z]Y", E_INVALIDARG},     {u" A", E_INVALIDARG},
-        {u"A ", E_INVALIDARG},      {u"1st", E_INVALIDARG},
-        {u"", E_INVALIDARG},        {u"-a", E_INVALIDARG},
-        {u"a<b", E_INVALIDARG},     {u"a&b", E_INVALIDARG},
-        {u"\u0100", E_INVALIDARG},  {u"a\u20AC", E_INVALIDARG},
+        {u"DOCUMENT", S_OK},
+        {u"A.B", S_OK},
+        {u"_x-1.y", S_OK},
+        {u"a:b", S_OK},
+        {u"VALUE10", S_OK},
+        {u"caf\u00E9", S_OK},
+        {u"\u00C9t\u00E9", S_OK},
+        {u"\u0152uvre", S_OK},
+        {u"Z]Y", E_INVALIDARG},
+        {u" A", E_INVALIDARG},
+        {u"A ", E_INVALIDARG},
+        {u"1st", E_INVALIDARG},
+        {u"", E_INVALIDARG},
+        {u"-a", E_INVALIDARG},
+        {u"a<b", E_INVALIDARG},
+        {u"a&b", E_INVALIDARG},
+        {u"a\u20AC", E_INVALIDARG},
         {u"a\u00D7", E_INVALIDARG},
+        // Letters beyond Windows-1252: a name there, one that cannot be
+        // saved in it.
+        {u"\u0100", beyond},
+        {u"\u540D\u524D", beyond},
+        {u"\u0100\u00D7", E_INVALIDARG},
     };
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+    long accepted = 0;
     for (const Case& c : cases) {
         ComPtr<IXMLElement> element = NewElement(document.Get(), u"before");
         Bstr name = MakeBstr(c.name);
@@ -34,10 +50,11 @@ TEST(XmlRefusals, TagNamesMustBeXmlNamesInTheAnsiCodePage)
         EXPECT_EQ(element->setAttribute(name.Get(), *value), c.status) << Narrow(c.name);
         if (FAILED(c.status)) continue;
         ASSERT_EQ(Root(document.Get())->addChild(element.Get(), -1, -1), S_OK);
+        ++accepted;
     }
     // Every accepted name reads back.
     ComPtr<IXMLDocument> again = DocumentFrom(SaveText(document.Get()));
-    EXPECT_EQ(ChildCount(Root(again.Get()).Get()), 8);
+    EXPECT_EQ(ChildCount(Root(again.Get()).Get()), accepted);
 }
 
 TEST(XmlRefusals, NullTagNameIsRefused)
@@ -83,15 +100,17 @@ TEST(XmlRefusals, CommentAndInstructionTextMustSurviveTheirMarkup)
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT><!--c--><?p d?></DOCUMENT>");
     ComPtr<IXMLElement> comment = Child(Root(document.Get()).Get(), 0);
     ComPtr<IXMLElement> instruction = Child(Root(document.Get()).Get(), 1);
+    const HRESULT beyond = IsUtf8CodePage() ? S_OK : E_INVALIDARG;
     struct Case {
         IXMLElement* node;
         std::u16string text;
         HRESULT status;
     };
     const Case cases[] = {
+        {comment.Get(), u"\u0100", beyond},         {comment.Get(), u"\xD800", E_INVALIDARG},
         {comment.Get(), u" fine ", S_OK},           {comment.Get(), u"a--b", E_INVALIDARG},
-        {comment.Get(), u"ends-", E_INVALIDARG},    {comment.Get(), u"\u0100", E_INVALIDARG},
-        {comment.Get(), u"cr\r", E_INVALIDARG},     {instruction.Get(), u"x=1", S_OK},
+        {comment.Get(), u"ends-", E_INVALIDARG},    {comment.Get(), u"cr\r", E_INVALIDARG},
+        {instruction.Get(), u"x=1", S_OK},          {instruction.Get(), u"\u540D", beyond},
         {instruction.Get(), u"a?>b", E_INVALIDARG}, {instruction.Get(), u" lead", E_INVALIDARG},
     };
     for (const Case& c : cases) {
@@ -100,7 +119,7 @@ TEST(XmlRefusals, CommentAndInstructionTextMustSurviveTheirMarkup)
     }
     std::string saved = SaveText(document.Get());
     EXPECT_NE(saved.find("<!-- fine -->"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("<?p x=1?>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(IsUtf8CodePage() ? "<?p \xE5\x90\x8D?>" : "<?p x=1?>"), std::string::npos) << saved;
 }
 
 }  // namespace

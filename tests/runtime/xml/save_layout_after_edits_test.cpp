@@ -8,7 +8,7 @@
 namespace qiv::test::xml {
 namespace {
 
-const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+const std::string kDeclaration = SavedDeclaration();
 
 std::string Saved(const std::string& body) { return kDeclaration + body; }
 

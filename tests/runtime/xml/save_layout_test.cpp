@@ -6,7 +6,7 @@
 namespace qiv::test::xml {
 namespace {
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+const std::string kDeclaration = SavedDeclaration();
 
 TEST(XmlSave, InitialTextSavesWithDeclarationAndEndTag)
 {
@@ -55,7 +55,7 @@ class XmlSaveLayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(XmlSaveLayout, IsTheSameWhateverTheLengthsAndCharacters)
 {
     ComPtr<IXMLDocument> document = DocumentFrom(GetParam().input);
-    EXPECT_EQ(SaveText(document.Get()), std::string(kDeclaration) + GetParam().saved);
+    EXPECT_EQ(SaveText(document.Get()), kDeclaration + AsSaved(GetParam().saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -62,8 +62,9 @@ TEST(XmlSaveRoundTrip, MarkupAndOutOfPageCharactersAreEscaped)
 {
     ComPtr<IXMLDocument> document = DocumentWithValue(u"<a&b>\"\r\u0100\u20AC", u"<\"&>\t\n\r'\u0100");
     std::string text = SaveText(document.Get());
-    EXPECT_NE(text.find("<V a=\"&lt;&quot;&amp;&gt;&#9;&#10;&#13;'&#256;\">&lt;a&amp;b&gt;\"&#13;&#256;\x80</V>"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(AsSaved("<V a=\"&lt;&quot;&amp;&gt;&#9;&#10;&#13;'&#256;\">&lt;a&amp;b&gt;\"&#13;&#256;\x80</V>")),
+        std::string::npos)
         << text;
 }
 

@@ -13,7 +13,7 @@
 namespace qiv::test::xml {
 namespace {
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
+const std::string kDeclaration = SavedDeclaration();
 constexpr const char* kInputDeclaration = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
 
 // A shape as loaded and as saved (after the declaration). {N} stands for a
@@ -98,7 +98,7 @@ TEST(XmlSaveShapes, EveryShapeSavesTheSameWhateverItsNamesAndTexts)
             for (const Value& value : kValues) {
                 SCOPED_TRACE(std::string(shape.what) + ", name " + name + ", " + value.what);
                 const std::string input = kInputDeclaration + Fill(shape.input, name, value);
-                const std::string expected = kDeclaration + Fill(shape.saved, name, value);
+                const std::string expected = kDeclaration + AsSaved(Fill(shape.saved, name, value));
                 ComPtr<IXMLDocument> document = DocumentFrom(input);
                 const std::string saved = SaveText(document.Get());
                 EXPECT_EQ(saved, expected);

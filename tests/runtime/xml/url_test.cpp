@@ -3,6 +3,7 @@
 
 #include "runtime/src/xml/xml_statuses.h"
 #include "support/temp_folder.h"
+#include "support/code_page.h"
 #include "xml_test_support.h"
 
 namespace qiv::test::xml {
@@ -36,7 +37,8 @@ TEST(XmlUrl, LoadsAFileUrlAndGivesTheUrlBack)
 TEST(XmlUrl, FileNamesAreReadAsTheStandInsFileFunctionsWriteThem)
 {
     TempFolder folder;
-    const std::string ansiName = folder.Path() + "/caf\xE9.xml";
+    // "café" in the ANSI code page.
+    const std::string ansiName = folder.Path() + (IsUtf8CodePage() ? "/caf\xC3\xA9.xml" : "/caf\xE9.xml");
     HANDLE file = CreateFileA(ansiName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "support/code_page.h"
 
 namespace qiv::test::xml {
 
@@ -173,6 +176,37 @@ std::string Narrow(std::u16string_view text)
     std::string out;
     for (char16_t ch : text) out += ch < 0x80 ? static_cast<char>(ch) : '?';
     return out;
+}
+
+std::string SavedDeclaration() { return "<?xml version=\"1.0\" encoding=\"" + SavedEncodingName() + "\"?>\r\n"; }
+
+std::string AsSaved(std::string_view windows1252)
+{
+    if (!IsUtf8CodePage() || windows1252.empty()) return std::string(windows1252);
+    const int length = static_cast<int>(windows1252.size());
+    std::u16string wide(windows1252.size(), u'\0');
+    auto* units = reinterpret_cast<WCHAR*>(wide.data());
+    EXPECT_EQ(MultiByteToWideChar(kWindows1252, 0, windows1252.data(), length, units, length), length);
+    std::u16string text;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const size_t end = wide.find(u';', i);
+        if (wide.compare(i, 2, u"&#") == 0 && end != std::u16string::npos) {
+            const std::string digits = Narrow(std::u16string_view(wide).substr(i + 2, end - i - 2));
+            const unsigned long code = std::strtoul(digits.c_str(), nullptr, 10);
+            if (code >= 0x80 && code < 0x10000) {
+                text += static_cast<char16_t>(code);
+                i = end;
+                continue;
+            }
+        }
+        text += wide[i];
+    }
+    const int size = static_cast<int>(text.size());
+    const auto* from = reinterpret_cast<const WCHAR*>(text.data());
+    std::string utf8(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, from, size, nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, from, size, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    return utf8;
 }
 
 }  // namespace qiv::test::xml

@@ -51,4 +51,12 @@ LoadError LastError(IXMLDocument* document);
 // For failure messages.
 std::string Narrow(std::u16string_view text);
 
+// The declaration that opens saved text, line break included.
+std::string SavedDeclaration();
+// Saved text as written under Windows-1252, as the process's code page
+// saves it: under UTF-8 its bytes as UTF-8, and a reference to a character
+// beyond ASCII (which Windows-1252 lacks or leaves undefined) as the
+// character itself.
+std::string AsSaved(std::string_view windows1252);
+
 }  // namespace qiv::test::xml

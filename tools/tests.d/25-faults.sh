@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build"
-cmake --build "$build" -j"$(nproc)" --target test_faults test_object >/dev/null
+"$root/tools/build-linux.sh" --target test_faults --target test_object "$build" -DQIV_WERROR=ON >/dev/null
 
 registry="$(mktemp -d)"
 trap 'rm -rf "$registry"' EXIT
