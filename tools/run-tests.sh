@@ -9,6 +9,8 @@
 #   asan     the same under AddressSanitizer and UndefinedBehaviorSanitizer
 #   format   every C++ file in the form .clang-format gives it
 #   windows  the Windows build (mingw-w64) and its suite under Wine
+#   uninstrumented  the Release build without test instrumentation, as
+#            benchmarked and installed, and its tests
 #   threads  the thread tests under ThreadSanitizer
 #   faults   the fault-injection suite and a long soak run
 #   fuzz     bounded fuzzing of every fuzz target
@@ -21,13 +23,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 declare -A STAGE_FILES=(
   [plain]=01-plain.sh [asan]=02-asan.sh [format]=05-format.sh [windows]=10-windows.sh
-  [threads]=20-threads.sh [faults]=25-faults.sh [fuzz]=30-fuzz.sh [install]=40-install.sh
+  [uninstrumented]=15-without-instrumentation.sh [threads]=20-threads.sh [faults]=25-faults.sh [fuzz]=30-fuzz.sh
+  [install]=40-install.sh
 )
 declare -A STAGE_DEPENDENCIES=(
   [plain]="linux bench" [asan]=linux [format]=format [windows]="linux windows"
-  [threads]=linux [faults]=linux [fuzz]="linux fuzz" [install]="linux install"
+  [uninstrumented]="linux bench" [threads]=linux [faults]=linux [fuzz]="linux fuzz" [install]="linux install"
 )
-all_stages=(plain asan format windows threads faults fuzz install)
+all_stages=(plain asan format windows uninstrumented threads faults fuzz install)
 
 usage() { sed -n 's/^# \{0,1\}//; 2,/^set /p' "$0" | sed '$d' >&2; }
 stages=("$@")

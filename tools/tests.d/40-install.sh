@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The library package as a client sees it: `cmake --install` of the plain
-# build into a fresh prefix, which then moves (nothing may lead back to the
+# The library package as a client sees it: `cmake --install` of the
+# uninstrumented build into a fresh prefix, which then moves (nothing may lead back to the
 # build tree or to where it was installed); the examples built against the
 # moved prefix, once through find_package(QivXml) and once through
 # pkg-config, and run under each code page with the component registered
@@ -8,8 +8,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/tools/tests.d/lib-code-pages.sh"
-build="$root/build"
-"$root/tools/build-linux.sh" "$build" -DQIV_WERROR=ON
+# The package is the Release build without test instrumentation (the
+# uninstrumented stage tests it).
+build="$root/build/uninstrumented"
+"$root/tools/build-linux.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DQIV_TEST_INSTRUMENTATION=OFF -DQIV_WERROR=ON
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
