@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Turns the interleaved rounds of tools/compare-benchmarks.sh into the
+comparison table of docs/redesign-benchmark.md.
+
+Usage: compare_benchmarks.py DOC BEFORE BEFORE_DIR AFTER AFTER_DIR
+
+Each side's folder holds Google Benchmark JSON files (one per round and
+family, one repetition each) and memory.txt, the lines "SUBJECT PEAK_BYTES
+RESIDENT_BYTES" of bench_peak_memory, one per round and subject. Every row
+shows each side's median over the rounds with its spread (the interquartile
+range over the median), the ratio of the medians (after over before: above
+1 the later commit is slower) with a 95% bootstrap interval, and a verdict.
+The table replaces what stands between the two marker comments of DOC; the
+rest of the page is kept.
+"""
+import glob
+import json
+import os
+import random
+import statistics
+import sys
+
+BEGIN = "<!-- redesign-benchmark:begin -->"
+END = "<!-- redesign-benchmark:end -->"
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# A change of the median smaller than this is noise whatever the interval
+# says: code moved between libraries shifts alignment by about as much.
+NOISE_FLOOR = 0.03
+BOOTSTRAP_DRAWS = 4000
+BOOTSTRAP_SEED = 17
+# Rows whose code is the same on both sides (the peers, and copies of
+# memory): the noise that the machine and the code's placement make.
+PEER_MARKERS = ("/ptree", "/pugixml", "/expat", "/memcpy", "/tree-walk", "interface-floor")
+
+
+def read_times(folder):
+    samples = {}
+    order = []
+    for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+        with open(path) as f:
+            suite = json.load(f)
+        for run in suite["benchmarks"]:
+            if run.get("run_type", "iteration") != "iteration":
+                continue
+            name = run.get("run_name", run["name"])
+            if name not in samples:
+                samples[name] = []
+                order.append(name)
+            samples[name].append(run["real_time"] * UNIT_NS[run["time_unit"]])
+    return samples, order
+
+
+def read_memory(folder):
+    samples = {}
+    path = os.path.join(folder, "memory.txt")
+    if not os.path.exists(path):
+        return samples
+    with open(path) as lines:
+        for line in lines:
+            parts = line.split()
+            if len(parts) == 3:
+                samples.setdefault("peak memory/" + parts[0], []).append(float(parts[1]))
+    return samples
+
+
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0]
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], q[2]
+
+
+def spread(values):
+    low, high = quartiles(values)
+    return (high - low) / statistics.median(values)
+
+
+def ratio_interval(before, after, rng):
+    ratios = []
+    for _ in range(BOOTSTRAP_DRAWS):
+        a = statistics.median(rng.choices(before, k=len(before)))
+        b = statistics.median(rng.choices(after, k=len(after)))
+        ratios.append(b / a)
+    ratios.sort()
+    return ratios[int(0.025 * len(ratios))], ratios[int(0.975 * len(ratios)) - 1]
+
+
+def show_time(ns):
+    if ns >= 1e6:
+        return "%.2f ms" % (ns / 1e6)
+    if ns >= 1e4:
+        return "%.1f µs" % (ns / 1e3)
+    return "%.0f ns" % ns
+
+
+def show_value(name, value):
+    return "%.1f MB" % (value / 1e6) if name.startswith("peak memory/") else show_time(value)
+
+
+def verdict(ratio, low, high):
+    if low <= 1.0 <= high or abs(ratio - 1.0) < NOISE_FLOOR:
+        return "same"
+    return "**slower**" if ratio > 1.0 else "faster"
+
+
+def main():
+    if len(sys.argv) != 6:
+        sys.exit(__doc__)
+    doc, name_a, dir_a, name_b, dir_b = sys.argv[1:]
+    times_a, order = read_times(dir_a)
+    times_b, _ = read_times(dir_b)
+    times_a.update(read_memory(dir_a))
+    times_b.update(read_memory(dir_b))
+    order += sorted(name for name in times_a if name.startswith("peak memory/"))
+    rng = random.Random(BOOTSTRAP_SEED)
+
+    rows = []
+    counts = {"same": 0, "faster": 0, "**slower**": 0}
+    peer_shifts = []
+    rounds = 0
+    for name in order:
+        if name not in times_b:
+            continue
+        a, b = times_a[name], times_b[name]
+        rounds = max(rounds, min(len(a), len(b)))
+        ratio = statistics.median(b) / statistics.median(a)
+        low, high = ratio_interval(a, b, rng)
+        judged = verdict(ratio, low, high)
+        counts[judged] += 1
+        peer = any(marker in name for marker in PEER_MARKERS)
+        if peer:
+            peer_shifts.append(abs(ratio - 1.0))
+        rows.append("| %s%s | %s ± %.1f%% | %s ± %.1f%% | %.3f | %.3f – %.3f | %s |" % (
+            name, " (peer)" if peer else "", show_value(name, statistics.median(a)), 50 * spread(a),
+            show_value(name, statistics.median(b)), 50 * spread(b), ratio, low, high, judged))
+
+    lines = [BEGIN, "",
+             "%s (before) against %s (after), %d interleaved rounds; %d rows the same, %d faster, %d slower."
+             % (name_a, name_b, rounds, counts["same"], counts["faster"], counts["**slower**"]),
+             "Peer rows (the same code on both sides) moved by at most %.1f%% (median %.1f%%)." % (
+                 100 * max(peer_shifts, default=0), 100 * statistics.median(peer_shifts) if peer_shifts else 0),
+             "",
+             "| benchmark | before: median ± half IQR | after: median ± half IQR | after / before "
+             "| 95% interval | verdict |",
+             "|---|---|---|---|---|---|"]
+    lines += rows
+    lines += ["", END]
+    generated = "\n".join(lines)
+
+    try:
+        with open(doc) as f:
+            text = f.read()
+    except FileNotFoundError:
+        text = ""
+    if BEGIN in text and END in text:
+        head, rest = text.split(BEGIN, 1)
+        tail = rest.split(END, 1)[1]
+        text = head + generated + tail
+    else:
+        text = text + ("\n" if text else "") + generated + "\n"
+    with open(doc, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()
