@@ -1,5 +1,7 @@
 #include "xml/file_url.h"
 
+#include <comkit/ascii_case.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -104,9 +106,7 @@ HRESULT PathOfFileUrl(const XmlString& url, XmlString& path)
 {
     if (url.size() < kFileSchemeLength) return kStatusUnknownProtocol;
     for (size_t i = 0; i < kFileSchemeLength; ++i) {
-        OLECHAR ch = url[i];
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<OLECHAR>(ch - 'A' + 'a');
-        if (ch != static_cast<OLECHAR>(kFileScheme[i])) return kStatusUnknownProtocol;
+        if (comkit::FoldAsciiCase(url[i]) != static_cast<OLECHAR>(kFileScheme[i])) return kStatusUnknownProtocol;
     }
     path = url.substr(kFileSchemeLength);
     return S_OK;
