@@ -2,6 +2,7 @@
 // block's GlobalSize, so a caller that takes the block afterwards can use
 // GlobalSize as the length of what was written. Clones share the block and
 // keep their own position.
+#include <comkit/early_return.h>
 #include <comkit/implements.h>
 #include <standin/diagnostics.h>
 #include <standin/kernel_api.h>
@@ -129,8 +130,7 @@ public:
         if (cb == 0) return S_OK;
         ULONGLONG end = m_position + cb;
         if (end > m_block->Size()) {
-            HRESULT hr = m_block->GrowForWrite(static_cast<SIZE_T>(m_position), static_cast<SIZE_T>(end));
-            if (FAILED(hr)) return hr;
+            RETURN_IF_FAILED(m_block->GrowForWrite(static_cast<SIZE_T>(m_position), static_cast<SIZE_T>(end)));
         }
         LockedBytes bytes(m_block->Block());
         std::memcpy(bytes.Get() + m_position, pv, cb);
