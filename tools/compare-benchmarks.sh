@@ -10,7 +10,9 @@
 # Environment: QIV_COMPARE_DIR (build folder, build/compare),
 # QIV_COMPARE_ROUNDS (20), QIV_COMPARE_CORE (the core the runs are pinned
 # to, 14), QIV_COMPARE_BUILD_CORES (the cores of the builds, all),
-# QIV_COMPARE_MIN_TIME (seconds of each benchmark in each round, 0.1),
+# QIV_COMPARE_REPETITIONS (repetitions of each benchmark in each round, of
+# which the fastest counts, 5), QIV_COMPARE_MIN_TIME (seconds of each
+# repetition, 0.05),
 # QIV_COMPARE_FILTER (a benchmark filter, for a partial run),
 # QIV_COMPARE_DOC (the page written, docs/redesign-benchmark.md).
 #
@@ -26,7 +28,8 @@ dir="${QIV_COMPARE_DIR:-$root/build/compare}"
 rounds="${QIV_COMPARE_ROUNDS:-20}"
 core="${QIV_COMPARE_CORE:-14}"
 build_cores="${QIV_COMPARE_BUILD_CORES:-0-$(($(nproc) - 1))}"
-min_time="${QIV_COMPARE_MIN_TIME:-0.1}"
+repetitions="${QIV_COMPARE_REPETITIONS:-5}"
+min_time="${QIV_COMPARE_MIN_TIME:-0.05}"
 filter="${QIV_COMPARE_FILTER:-.}"
 doc="${QIV_COMPARE_DOC:-$root/docs/redesign-benchmark.md}"
 families=(scalar document array base64 growth)
@@ -82,6 +85,7 @@ run_side() {
     names="$(./bench_qivxml --benchmark_list_tests --benchmark_filter="^$family/" | { grep -E -- "$filter" || true; } | paste -sd'|')"
     [[ -n "$names" ]] || continue
     taskset -c "$core" ./bench_qivxml --benchmark_filter="^($names)\$" --benchmark_min_time="$min_time" \
+      --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=false \
       --benchmark_out="$results/$side/$round-$family.json" --benchmark_out_format=json >/dev/null
   done
   for subject in "${memory_subjects[@]}"; do

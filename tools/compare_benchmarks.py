@@ -5,7 +5,9 @@ comparison table of docs/redesign-benchmark.md.
 Usage: compare_benchmarks.py DOC BEFORE BEFORE_DIR AFTER AFTER_DIR
 
 Each side's folder holds Google Benchmark JSON files (one per round and
-family, one repetition each) and memory.txt, the lines "SUBJECT PEAK_BYTES
+family, with a few repetitions each, of which the fastest is the round's
+figure: work of others on the machine only ever slows a repetition down)
+and memory.txt, the lines "SUBJECT PEAK_BYTES
 RESIDENT_BYTES" of bench_peak_memory, one per round and subject. Every row
 shows each side's median over the rounds with its spread (the interquartile
 range over the median), the ratio of the medians (after over before: above
@@ -39,14 +41,18 @@ def read_times(folder):
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
         with open(path) as f:
             suite = json.load(f)
+        fastest = {}
         for run in suite["benchmarks"]:
             if run.get("run_type", "iteration") != "iteration":
                 continue
             name = run.get("run_name", run["name"])
+            ns = run["real_time"] * UNIT_NS[run["time_unit"]]
+            fastest[name] = min(ns, fastest.get(name, ns))
+        for name, ns in fastest.items():
             if name not in samples:
                 samples[name] = []
                 order.append(name)
-            samples[name].append(run["real_time"] * UNIT_NS[run["time_unit"]])
+            samples[name].append(ns)
     return samples, order
 
 
