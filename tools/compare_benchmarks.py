@@ -2,7 +2,7 @@
 """Turns the interleaved rounds of tools/compare-benchmarks.sh into the
 comparison table of docs/redesign-benchmark.md.
 
-Usage: compare_benchmarks.py DOC BEFORE BEFORE_DIR AFTER AFTER_DIR
+Usage: compare_benchmarks.py DOC BEFORE BEFORE_DIR AFTER AFTER_DIR [MARKER]
 
 Each side's folder holds Google Benchmark JSON files (one per round and
 family, with a few repetitions each, of which the fastest is the round's
@@ -10,10 +10,13 @@ figure: work of others on the machine only ever slows a repetition down)
 and memory.txt, the lines "SUBJECT PEAK_BYTES
 RESIDENT_BYTES" of bench_peak_memory, one per round and subject. Every row
 shows each side's median over the rounds with its spread (the interquartile
-range over the median), the ratio of the medians (after over before: above
-1 the later commit is slower) with a 95% bootstrap interval, and a verdict.
-The table replaces what stands between the two marker comments of DOC; the
-rest of the page is kept.
+range over the median), the ratio (after over before: above 1 the later
+commit is slower) as the median of the rounds' own ratios, each taken from
+two runs made one right after the other, with a 95% bootstrap interval,
+and a verdict.
+The table replaces what stands between the two marker comments of DOC
+(MARKER:begin and MARKER:end, by default redesign-benchmark), so that one
+page can hold the tables of several pairs; the rest of the page is kept.
 """
 import glob
 import json
@@ -22,8 +25,7 @@ import random
 import statistics
 import sys
 
-BEGIN = "<!-- redesign-benchmark:begin -->"
-END = "<!-- redesign-benchmark:end -->"
+DEFAULT_MARKER = "redesign-benchmark"
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # A change of the median smaller than this is noise whatever the interval
 # says: code moved between libraries shifts alignment by about as much.
@@ -36,9 +38,12 @@ PEER_MARKERS = ("/ptree", "/pugixml", "/expat", "/memcpy", "/tree-walk", "interf
 
 
 def read_times(folder):
+    """{benchmark: {round: nanoseconds}}, and the benchmarks in the order of
+    the suite's families."""
     samples = {}
     order = []
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+        round_number = int(os.path.basename(path).split("-", 1)[0])
         with open(path) as f:
             suite = json.load(f)
         fastest = {}
@@ -50,9 +55,9 @@ def read_times(folder):
             fastest[name] = min(ns, fastest.get(name, ns))
         for name, ns in fastest.items():
             if name not in samples:
-                samples[name] = []
+                samples[name] = {}
                 order.append(name)
-            samples[name].append(ns)
+            samples[name][round_number] = ns
     return samples, order
 
 
@@ -65,7 +70,8 @@ def read_memory(folder):
         for line in lines:
             parts = line.split()
             if len(parts) == 3:
-                samples.setdefault("peak memory/" + parts[0], []).append(float(parts[1]))
+                rounds = samples.setdefault("peak memory/" + parts[0], {})
+                rounds[len(rounds) + 1] = float(parts[1])
     return samples
 
 
@@ -81,14 +87,9 @@ def spread(values):
     return (high - low) / statistics.median(values)
 
 
-def ratio_interval(before, after, rng):
-    ratios = []
-    for _ in range(BOOTSTRAP_DRAWS):
-        a = statistics.median(rng.choices(before, k=len(before)))
-        b = statistics.median(rng.choices(after, k=len(after)))
-        ratios.append(b / a)
-    ratios.sort()
-    return ratios[int(0.025 * len(ratios))], ratios[int(0.975 * len(ratios)) - 1]
+def median_interval(values, rng):
+    medians = sorted(statistics.median(rng.choices(values, k=len(values))) for _ in range(BOOTSTRAP_DRAWS))
+    return medians[int(0.025 * len(medians))], medians[int(0.975 * len(medians)) - 1]
 
 
 def show_time(ns):
@@ -110,9 +111,11 @@ def verdict(ratio, low, high):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) not in (6, 7):
         sys.exit(__doc__)
-    doc, name_a, dir_a, name_b, dir_b = sys.argv[1:]
+    doc, name_a, dir_a, name_b, dir_b = sys.argv[1:6]
+    marker = sys.argv[6] if len(sys.argv) == 7 else DEFAULT_MARKER
+    begin, end = "<!-- %s:begin -->" % marker, "<!-- %s:end -->" % marker
     times_a, order = read_times(dir_a)
     times_b, _ = read_times(dir_b)
     times_a.update(read_memory(dir_a))
@@ -127,10 +130,15 @@ def main():
     for name in order:
         if name not in times_b:
             continue
-        a, b = times_a[name], times_b[name]
-        rounds = max(rounds, min(len(a), len(b)))
-        ratio = statistics.median(b) / statistics.median(a)
-        low, high = ratio_interval(a, b, rng)
+        paired = sorted(set(times_a[name]) & set(times_b[name]))
+        if not paired:
+            continue
+        a = [times_a[name][r] for r in paired]
+        b = [times_b[name][r] for r in paired]
+        rounds = max(rounds, len(paired))
+        ratios = [after / before for before, after in zip(a, b)]
+        ratio = statistics.median(ratios)
+        low, high = median_interval(ratios, rng)
         judged = verdict(ratio, low, high)
         counts[judged] += 1
         peer = any(marker in name for marker in PEER_MARKERS)
@@ -140,17 +148,17 @@ def main():
             name, " (peer)" if peer else "", show_value(name, statistics.median(a)), 50 * spread(a),
             show_value(name, statistics.median(b)), 50 * spread(b), ratio, low, high, judged))
 
-    lines = [BEGIN, "",
+    lines = [begin, "",
              "%s (before) against %s (after), %d interleaved rounds; %d rows the same, %d faster, %d slower."
              % (name_a, name_b, rounds, counts["same"], counts["faster"], counts["**slower**"]),
              "Peer rows (the same code on both sides) moved by at most %.1f%% (median %.1f%%)." % (
                  100 * max(peer_shifts, default=0), 100 * statistics.median(peer_shifts) if peer_shifts else 0),
              "",
-             "| benchmark | before: median ± half IQR | after: median ± half IQR | after / before "
-             "| 95% interval | verdict |",
+             "| benchmark | before: median ± half IQR | after: median ± half IQR | after / before, "
+             "median of the rounds | 95% interval | verdict |",
              "|---|---|---|---|---|---|"]
     lines += rows
-    lines += ["", END]
+    lines += ["", end]
     generated = "\n".join(lines)
 
     try:
@@ -158,9 +166,9 @@ def main():
             text = f.read()
     except FileNotFoundError:
         text = ""
-    if BEGIN in text and END in text:
-        head, rest = text.split(BEGIN, 1)
-        tail = rest.split(END, 1)[1]
+    if begin in text and end in text:
+        head, rest = text.split(begin, 1)
+        tail = rest.split(end, 1)[1]
         text = head + generated + tail
     else:
         text = text + ("\n" if text else "") + generated + "\n"
