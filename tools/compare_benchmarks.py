@@ -13,7 +13,8 @@ shows each side's median over the rounds with its spread (the interquartile
 range over the median), the ratio (after over before: above 1 the later
 commit is slower) as the median of the rounds' own ratios, each taken from
 two runs made one right after the other, with a 95% bootstrap interval,
-and a verdict.
+and a verdict: the same, unless the interval leaves out 1 and the row moved
+further than every peer row of its family (the same code on both sides) did.
 The table replaces what stands between the two marker comments of DOC
 (MARKER:begin and MARKER:end, by default redesign-benchmark), so that one
 page can hold the tables of several pairs; the rest of the page is kept.
@@ -27,14 +28,17 @@ import sys
 
 DEFAULT_MARKER = "redesign-benchmark"
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-# A change of the median smaller than this is noise whatever the interval
-# says: code moved between libraries shifts alignment by about as much.
+# A change smaller than this is noise whatever the interval says: code
+# moved between libraries shifts alignment by about as much. On a busy
+# machine the peers' own shifts set a higher floor (see main).
 NOISE_FLOOR = 0.03
 BOOTSTRAP_DRAWS = 4000
 BOOTSTRAP_SEED = 17
-# Rows whose code is the same on both sides (the peers, and copies of
-# memory): the noise that the machine and the code's placement make.
-PEER_MARKERS = ("/ptree", "/pugixml", "/expat", "/memcpy", "/tree-walk", "interface-floor")
+# Rows whose code is the same on both sides (the peer libraries, and a copy
+# of memory): the noise that the machine and the code's placement make. The
+# interface floor and the tree walk run the document component, which is
+# ours and may change, so they are no peers.
+PEER_MARKERS = ("/ptree", "/pugixml", "/expat", "/memcpy")
 
 
 def read_times(folder):
@@ -87,6 +91,10 @@ def spread(values):
     return (high - low) / statistics.median(values)
 
 
+def family_of(name):
+    return name.split("/", 1)[0]
+
+
 def median_interval(values, rng):
     medians = sorted(statistics.median(rng.choices(values, k=len(values))) for _ in range(BOOTSTRAP_DRAWS))
     return medians[int(0.025 * len(medians))], medians[int(0.975 * len(medians)) - 1]
@@ -104,8 +112,8 @@ def show_value(name, value):
     return "%.1f MB" % (value / 1e6) if name.startswith("peak memory/") else show_time(value)
 
 
-def verdict(ratio, low, high):
-    if low <= 1.0 <= high or abs(ratio - 1.0) < NOISE_FLOOR:
+def verdict(ratio, low, high, floor):
+    if low <= 1.0 <= high or abs(ratio - 1.0) <= floor:
         return "same"
     return "**slower**" if ratio > 1.0 else "faster"
 
@@ -123,9 +131,8 @@ def main():
     order += sorted(name for name in times_a if name.startswith("peak memory/"))
     rng = random.Random(BOOTSTRAP_SEED)
 
-    rows = []
-    counts = {"same": 0, "faster": 0, "**slower**": 0}
-    peer_shifts = []
+    measured = []
+    peer_shifts = {}
     rounds = 0
     for name in order:
         if name not in times_b:
@@ -139,11 +146,21 @@ def main():
         ratios = [after / before for before, after in zip(a, b)]
         ratio = statistics.median(ratios)
         low, high = median_interval(ratios, rng)
-        judged = verdict(ratio, low, high)
-        counts[judged] += 1
         peer = any(marker in name for marker in PEER_MARKERS)
         if peer:
-            peer_shifts.append(abs(ratio - 1.0))
+            peer_shifts.setdefault(family_of(name), []).append(abs(ratio - 1.0))
+        measured.append((name, peer, a, b, ratio, low, high))
+
+    # A row moves no further than a peer of its family that did not change:
+    # that much the machine moved the family's process. A family without
+    # peers takes the largest floor.
+    floors = {family: max([NOISE_FLOOR] + shifts) for family, shifts in peer_shifts.items()}
+    widest = max(floors.values(), default=NOISE_FLOOR)
+    rows = []
+    counts = {"same": 0, "faster": 0, "**slower**": 0}
+    for name, peer, a, b, ratio, low, high in measured:
+        judged = verdict(ratio, low, high, floors.get(family_of(name), widest))
+        counts[judged] += 1
         rows.append("| %s%s | %s ± %.1f%% | %s ± %.1f%% | %.3f | %.3f – %.3f | %s |" % (
             name, " (peer)" if peer else "", show_value(name, statistics.median(a)), 50 * spread(a),
             show_value(name, statistics.median(b)), 50 * spread(b), ratio, low, high, judged))
@@ -151,8 +168,10 @@ def main():
     lines = [begin, "",
              "%s (before) against %s (after), %d interleaved rounds; %d rows the same, %d faster, %d slower."
              % (name_a, name_b, rounds, counts["same"], counts["faster"], counts["**slower**"]),
-             "Peer rows (the same code on both sides) moved by at most %.1f%% (median %.1f%%)." % (
-                 100 * max(peer_shifts, default=0), 100 * statistics.median(peer_shifts) if peer_shifts else 0),
+             "A row is the same when its interval holds 1 or it moved no further than the peer rows of its"
+             " family (the same code on both sides) did: %s; %.1f%% for a family without peers." % (
+                 ", ".join("%s %.1f%%" % (family, 100 * floor) for family, floor in sorted(floors.items())),
+                 100 * widest),
              "",
              "| benchmark | before: median ± half IQR | after: median ± half IQR | after / before, "
              "median of the rounds | 95% interval | verdict |",
