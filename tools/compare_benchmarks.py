@@ -26,6 +26,8 @@ import random
 import statistics
 import sys
 
+from benchmark_report import show_time
+
 DEFAULT_MARKER = "redesign-benchmark"
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 # A change smaller than this is noise whatever the interval says: code
@@ -98,14 +100,6 @@ def family_of(name):
 def median_interval(values, rng):
     medians = sorted(statistics.median(rng.choices(values, k=len(values))) for _ in range(BOOTSTRAP_DRAWS))
     return medians[int(0.025 * len(medians))], medians[int(0.975 * len(medians)) - 1]
-
-
-def show_time(ns):
-    if ns >= 1e6:
-        return "%.2f ms" % (ns / 1e6)
-    if ns >= 1e4:
-        return "%.1f µs" % (ns / 1e3)
-    return "%.0f ns" % ns
 
 
 def show_value(name, value):
