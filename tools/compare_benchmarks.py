@@ -164,8 +164,8 @@ def main():
              % (name_a, name_b, rounds, counts["same"], counts["faster"], counts["**slower**"]),
              "A row is the same when its interval holds 1 or it moved no further than the peer rows of its"
              " family (the same code on both sides) did: %s; %.1f%% for a family without peers." % (
-                 ", ".join("%s %.1f%%" % (family, 100 * floor) for family, floor in sorted(floors.items())),
-                 100 * widest),
+                 ", ".join("%s %.1f%%" % (family, 100 * floor) for family, floor in sorted(floors.items()))
+                 or "no peer rows in this run", 100 * widest),
              "",
              "| benchmark | before: median ± half IQR | after: median ± half IQR | after / before, "
              "median of the rounds | 95% interval | verdict |",
