@@ -3,6 +3,7 @@
 #include "host/registry_location.h"
 #include "host/status_names.h"
 #include "object/qiv_xml_interface.h"
+#include "platform/error_boundary.h"
 #include "platform/module_name.h"
 
 namespace qivhost {
@@ -38,8 +39,7 @@ HRESULT CreateByProgId(const std::string& progId, qiv::ComPtr<IDispatch>& object
 {
     std::u16string wide(progId.begin(), progId.end());
     CLSID clsid;
-    HRESULT status = CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(wide.c_str()), &clsid);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(CLSIDFromProgID(reinterpret_cast<LPCOLESTR>(wide.c_str()), &clsid));
     return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid());
 }
 
@@ -48,8 +48,7 @@ HRESULT CreateFromModule(const LoadedModule& module, qiv::ComPtr<IDispatch>& obj
     auto getClassObject = module.ExportAs<LPFNGETCLASSOBJECT>("DllGetClassObject");
     if (!getClassObject) return CO_E_ERRORINDLL;
     qiv::ComPtr<IClassFactory> factory;
-    HRESULT status = getClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid());
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(getClassObject(CLSID_CQivXml, IID_IClassFactory, factory.PutVoid()));
     return factory->CreateInstance(nullptr, IID_IDispatch, object.PutVoid());
 }
 

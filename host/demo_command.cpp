@@ -8,6 +8,7 @@
 #include "host/script_runner.h"
 #include "host/status_names.h"
 #include "host/temporary_registry.h"
+#include "platform/error_boundary.h"
 
 namespace qivhost {
 namespace {
@@ -20,8 +21,7 @@ struct Step {
 HRESULT CallRegistration(const std::string& modulePath, const char* exportName)
 {
     LoadedModule module;
-    HRESULT status = module.Load(modulePath);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(module.Load(modulePath));
     auto entry = module.ExportAs<HRESULT (*)()>(exportName);
     return entry ? entry() : CO_E_ERRORINDLL;
 }

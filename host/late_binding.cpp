@@ -3,6 +3,7 @@
 #include "host/script_syntax.h"
 #include "host/text_output.h"
 #include "platform/bstr.h"
+#include "platform/error_boundary.h"
 
 namespace qivhost {
 
@@ -16,8 +17,7 @@ HRESULT InvokeByName(IDispatch* object, const std::string& method, const CallArg
     std::u16string name(method.begin(), method.end());
     LPOLESTR names[] = {reinterpret_cast<LPOLESTR>(&name[0])};
     DISPID id = DISPID_UNKNOWN;
-    HRESULT status = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    if (FAILED(status)) return status;
+    RETURN_IF_FAILED(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id));
 
     // DISPPARAMS holds the arguments last to first, borrowed from the caller.
     std::vector<VARIANT> reversed;
@@ -26,8 +26,8 @@ HRESULT InvokeByName(IDispatch* object, const std::string& method, const CallArg
     DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     EXCEPINFO exception = {};
     UINT argumentError = 0;
-    status = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result ? result->Put() : nullptr, &exception,
-                            &argumentError);
+    HRESULT status = object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result ? result->Put() : nullptr,
+                                    &exception, &argumentError);
     // A failed call hands back no value: the platform's dispatch may leave
     // the method's [out, retval] in the result even then.
     if (FAILED(status) && result) result->Reset();

@@ -1,6 +1,7 @@
 #include "host/registry_entries.h"
 
 #include "object/qiv_xml_interface.h"
+#include "platform/kernel_handles.h"
 #include "platform/platform.h"
 
 namespace qivhost {
@@ -20,10 +21,8 @@ std::string GuidText(REFGUID guid)
 
 bool KeyExists(const std::string& path)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    qiv::RegistryKey key;
+    return RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
 std::vector<std::string> Filtered(const std::vector<std::string>& keys, bool present)

@@ -1,5 +1,7 @@
 #include "host/temporary_registry.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 
 #ifndef _WIN32
@@ -18,16 +20,14 @@ TemporaryRegistry::TemporaryRegistry()
     char folder[MAX_PATH] = {};
     DWORD length = GetTempPathA(MAX_PATH, folder);
     m_folder = length ? std::string(folder, length) : std::string(".\\");
-    HKEY key = nullptr;
+    qiv::RegistryKey key;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\QivXml\\DemoClassesRoot", 0, nullptr, REG_OPTION_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        if (RegOverridePredefKey(HKEY_CLASSES_ROOT, key) == ERROR_SUCCESS) {
-            m_active = true;
-            m_overrideKey = key;
-            m_description = "HKEY_CURRENT_USER\\Software\\QivXml\\DemoClassesRoot (volatile)";
-            return;
-        }
-        RegCloseKey(key);
+                        KEY_ALL_ACCESS, nullptr, key.Put(), nullptr) == ERROR_SUCCESS &&
+        RegOverridePredefKey(HKEY_CLASSES_ROOT, key.Get()) == ERROR_SUCCESS) {
+        m_active = true;
+        m_overrideKey = std::move(key);
+        m_description = "HKEY_CURRENT_USER\\Software\\QivXml\\DemoClassesRoot (volatile)";
+        return;
     }
     m_description = "the real registry (no temporary one could be made)";
 }
@@ -36,7 +36,8 @@ TemporaryRegistry::~TemporaryRegistry()
 {
     if (!m_overrideKey) return;
     RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-    RegCloseKey(static_cast<HKEY>(m_overrideKey));
+    // Closed before its tree goes.
+    m_overrideKey.Reset();
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\QivXml\\DemoClassesRoot");
 }
 

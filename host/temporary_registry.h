@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/kernel_handles.h"
+
 namespace qivhost {
 
 class TemporaryRegistry {
@@ -21,7 +23,8 @@ private:
     bool m_active = false;
     std::string m_description;
     std::string m_folder;
-    void* m_overrideKey = nullptr;
+    // The key HKEY_CLASSES_ROOT is pointed at, on Windows.
+    qiv::RegistryKey m_overrideKey;
 };
 
 }  // namespace qivhost

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,38 @@ TEST(Owners, GlobalMemoryAndRegistryKeysAreFreed)
     }
     EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_GLOBAL_MEMORY), blocks);
     EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_REGISTRY_KEY), keys);
+}
+
+// GlobalUnlock answers TRUE while another lock still holds the block.
+bool LockedElsewhere(HGLOBAL block)
+{
+    if (!GlobalLock(block)) return false;
+    return GlobalUnlock(block) != FALSE;
+}
+
+TEST(Owners, AGlobalBlockIsLockedWhileItsBytesAreHeld)
+{
+    GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, 16));
+    ASSERT_TRUE(block);
+    EXPECT_FALSE(LockedElsewhere(block.Get()));
+    {
+        const LockedGlobalBytes outer(block.Get());
+        ASSERT_NE(outer.Bytes(), nullptr);
+        std::memcpy(outer.Bytes(), "held", 5);
+        {
+            const LockedGlobalBytes inner(block.Get());
+            EXPECT_EQ(inner.Bytes(), outer.Bytes());
+        }
+        EXPECT_TRUE(LockedElsewhere(block.Get()));
+    }
+    EXPECT_FALSE(LockedElsewhere(block.Get()));
+    {
+        const LockedGlobalBytes again(block.Get());
+        EXPECT_STREQ(again.Bytes(), "held");
+    }
+    // A block that cannot be locked gives no bytes, and no unlock.
+    const LockedGlobalBytes none(nullptr);
+    EXPECT_EQ(none.Bytes(), nullptr);
 }
 
 TEST(Owners, FilesAreClosed)

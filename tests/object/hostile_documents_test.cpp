@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hostile_input_fixture.h"
+#include "platform/error_boundary.h"
 #include "support/temp_folder.h"
 
 namespace qiv::test {
@@ -41,8 +42,8 @@ HRESULT LoadFile(IQivXml2* object, const std::string& text)
 // A load that must succeed and leave a document the object can work on.
 HRESULT LoadAndUse(IQivXml2* object, const std::string& text, const char* path)
 {
-    HRESULT status = LoadText(object, text);
-    if (FAILED(status)) return status;
+    const HRESULT status = LoadText(object, text);
+    RETURN_IF_FAILED(status);
     Bstr p = MakeBstr(std::string(path));
     LONG value = 0;
     if (object->SetLong(p.Get(), 7) != S_OK || object->GetLong(p.Get(), &value) != S_OK || value != 7)

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/error_boundary.h"
+#include "platform/implements.h"
 #include "platform/platform.h"
 
 namespace qiv::test {
@@ -38,10 +40,10 @@ public:
     ScriptedObject& operator=(const ScriptedObject&) = delete;
     virtual ~ScriptedObject() = default;
 
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_references.Increment(); }
     ULONG STDMETHODCALLTYPE Release() override
     {
-        const ULONG left = --m_references;
+        const ULONG left = m_references.Decrement();
         if (left == 0) delete this;
         return left;
     }
@@ -58,17 +60,15 @@ protected:
     // the object's own interface answers.
     HRESULT Answer(REFIID riid, void** object, HRESULT queryStatus)
     {
-        *object = nullptr;
-        const bool own = IsEqualGUID(riid, IidOf<Interface>());
-        if (!own && !IsEqualGUID(riid, IID_IUnknown) && !IsEqualGUID(riid, IID_IDispatch)) return E_NOINTERFACE;
-        if (own && FAILED(queryStatus)) return queryStatus;
-        *object = static_cast<Interface*>(this);
-        AddRef();
-        return S_OK;
+        if (FAILED(queryStatus) && IsEqualGUID(riid, IidOf<Interface>())) {
+            *object = nullptr;
+            return queryStatus;
+        }
+        return InterfaceTable<Interface>::Query(this, riid, object);
     }
 
 private:
-    ULONG m_references = 1;
+    comkit::ReferenceCount<1> m_references;
 };
 
 class ScriptedElement : public ScriptedObject<IXMLElement> {
@@ -136,7 +136,7 @@ public:
         *child = nullptr;
         ScriptedElement* element = m_parent->Children().at(static_cast<size_t>(index.lVal)).Get();
         const HRESULT fetch = element->Script().fetch;
-        if (FAILED(fetch)) return fetch;
+        RETURN_IF_FAILED(fetch);
         element->AddRef();
         *child = element;
         return fetch;

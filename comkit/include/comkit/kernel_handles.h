@@ -1,5 +1,6 @@
-// Owners for the kernel's handles: global memory blocks, opened registry
-// keys, Win32 file handles and, where POSIX exists, file descriptors.
+// Owners for the kernel's handles: global memory blocks (and their locks),
+// opened registry keys, Win32 file handles and, where POSIX exists, file
+// descriptors.
 #pragma once
 
 #include "comkit/com_headers.h"
@@ -15,6 +16,25 @@ struct GlobalMemoryTraits : NullIsInvalid<HGLOBAL> {
     static void Close(Type value) noexcept { GlobalFree(value); }
 };
 using GlobalMemory = Handle<GlobalMemoryTraits>;
+
+// The bytes of a global memory block, locked while this lives; null when
+// the lock could not be had. The block itself belongs to someone else.
+class LockedGlobalBytes {
+public:
+    explicit LockedGlobalBytes(HGLOBAL block) noexcept : m_block(block), m_bytes(GlobalLock(block)) {}
+    LockedGlobalBytes(const LockedGlobalBytes&) = delete;
+    LockedGlobalBytes& operator=(const LockedGlobalBytes&) = delete;
+    ~LockedGlobalBytes()
+    {
+        if (m_bytes) GlobalUnlock(m_block);
+    }
+
+    char* Bytes() const noexcept { return static_cast<char*>(m_bytes); }
+
+private:
+    HGLOBAL m_block;
+    void* m_bytes;
+};
 
 // A key this code opened or created; the predefined root keys are not owned.
 struct RegistryKeyTraits : NullIsInvalid<HKEY> {

@@ -350,7 +350,7 @@ HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, D
         } else {
             hr = BindMissing(param, slot);
         }
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(hr);
     }
 
     FrameArray<void*> values(func.params.size() + 1);

@@ -1,4 +1,5 @@
 // SAFEARRAY locking, bounds and element access.
+#include <comkit/early_return.h>
 #include <standin/automation_api.h>
 
 #include <cstring>
@@ -107,10 +108,9 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, LONG* rgIndices, void* pv)
 {
     if (!psa || !rgIndices || !pv) return E_INVALIDARG;
     ScopedLock lock(psa);
-    if (FAILED(lock.Status())) return lock.Status();
+    RETURN_IF_FAILED(lock.Status());
     void* element;
-    HRESULT hr = ElementAddress(psa, rgIndices, &element);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(ElementAddress(psa, rgIndices, &element));
     return standin::CopyTypedValue(standin::ElementTypeOf(psa), element, pv);
 }
 
@@ -123,16 +123,14 @@ HRESULT SafeArrayPutElement(SAFEARRAY* psa, LONG* rgIndices, void* pv)
     bool byValue = vt == VT_BSTR || vt == VT_UNKNOWN || vt == VT_DISPATCH;
     if (!pv && !byValue) return E_INVALIDARG;
     ScopedLock lock(psa);
-    if (FAILED(lock.Status())) return lock.Status();
+    RETURN_IF_FAILED(lock.Status());
     void* element;
-    HRESULT hr = ElementAddress(psa, rgIndices, &element);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(ElementAddress(psa, rgIndices, &element));
     const void* source = byValue ? static_cast<const void*>(&pv) : pv;
     // The new value is made before the old one goes, so a failed copy keeps
     // the element as it was.
     alignas(VARIANT) unsigned char fresh[sizeof(VARIANT)];
-    hr = standin::CopyTypedValue(vt, source, fresh);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(standin::CopyTypedValue(vt, source, fresh));
     standin::ClearTypedValue(vt, element);
     std::memcpy(element, fresh, psa->cbElements);
     return S_OK;

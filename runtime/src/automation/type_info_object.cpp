@@ -1,5 +1,6 @@
 #include "automation/type_info_object.h"
 
+#include <comkit/early_return.h>
 #include <standin/diagnostics.h>
 
 #include <new>
@@ -108,7 +109,7 @@ HRESULT STDMETHODCALLTYPE TypeInfoObject::GetDocumentation(MEMBERID memid, BSTR*
     if (pBstrName) hr = StringOut(name, false, nameOut);
     if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(doc, true, docOut);
     if (SUCCEEDED(hr) && pBstrHelpFile) hr = StringOut(m_view.lib->helpFile, true, fileOut);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(hr);
     Hand(nameOut, pBstrName);
     Hand(docOut, pBstrDocString);
     Hand(fileOut, pBstrHelpFile);

@@ -1,6 +1,8 @@
 // Lookups over a loaded library's model.
 #include "automation/typelib_model.h"
 
+#include <comkit/ascii_case.h>
+
 #include <algorithm>
 
 #include "automation/typelib_format.h"
@@ -40,13 +42,15 @@ int ResolveHref(const TypeLibModel& lib, HREFTYPE href) noexcept
 bool NamesEqual(std::string_view stored, const OLECHAR* text) noexcept
 {
     if (!text) return false;
-    auto fold = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     size_t i = 0;
     for (; i < stored.size(); ++i) {
         // Stored names are single bytes; a wider character never matches.
         const unsigned ch = static_cast<unsigned>(text[i]);
         if (ch == 0 || ch > 0xFF) return false;
-        if (fold(ch) != fold(static_cast<unsigned char>(stored[i]))) return false;
+        if (comkit::FoldAsciiCase(ch) !=
+            comkit::FoldAsciiCase(static_cast<unsigned>(static_cast<unsigned char>(stored[i])))) {
+            return false;
+        }
     }
     return text[i] == 0;
 }

@@ -1,5 +1,6 @@
 #include "automation/typelib_object.h"
 
+#include <comkit/early_return.h>
 #include <standin/diagnostics.h>
 
 #include <new>
@@ -100,7 +101,7 @@ HRESULT STDMETHODCALLTYPE TypeLibObject::GetDocumentation(INT index, BSTR* pBstr
     if (pBstrName) hr = StringOut(name, false, nameOut);
     if (SUCCEEDED(hr) && pBstrDocString) hr = StringOut(doc, true, docOut);
     if (SUCCEEDED(hr) && pBstrHelpFile) hr = StringOut(lib.helpFile, true, fileOut);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(hr);
     Hand(nameOut, pBstrName);
     Hand(docOut, pBstrDocString);
     Hand(fileOut, pBstrHelpFile);

@@ -4,7 +4,10 @@
 // whatever the locale. The result is built apart and only then replaces the
 // destination, so a failed conversion leaves the destination (and, in place,
 // the source) as it was.
+#include <comkit/ascii_case.h>
+#include <comkit/early_return.h>
 #include <comkit/error_boundary.h>
+#include <comkit/variant.h>
 #include <standin/automation_api.h>
 
 #include <cfloat>
@@ -213,16 +216,7 @@ HRESULT FromNumeric(VARTYPE from, const Numeric& n, VARTYPE vt, USHORT flags, VA
 
 bool EqualsIgnoringCase(std::u16string_view text, const char* keyword)
 {
-    size_t i = 0;
-    for (; keyword[i]; ++i) {
-        if (i >= text.size()) return false;
-        char16_t c = text[i];
-        if (c >= u'a' && c <= u'z') c = c - u'a' + u'A';
-        char k = keyword[i];
-        if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
-        if (c != static_cast<char16_t>(k)) return false;
-    }
-    return i == text.size();
+    return comkit::EqualIgnoringAsciiCase(text, std::string_view(keyword));
 }
 
 std::u16string_view Trimmed(BSTR text)
@@ -279,7 +273,7 @@ HRESULT QueryTo(IUnknown* unknown, VARTYPE vt, VARIANT& out)
         HRESULT hr = unknown->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
                                              reinterpret_cast<void**>(&result));
         if (hr == E_NOINTERFACE) return DISP_E_TYPEMISMATCH;
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(hr);
     }
     out.vt = vt;
     out.punkVal = result;
@@ -293,15 +287,11 @@ HRESULT FromValueProperty(IDispatch* object, USHORT flags, VARTYPE vt, VARIANT& 
 {
     if (!object || (flags & VARIANT_NOVALUEPROP)) return DISP_E_TYPEMISMATCH;
     DISPPARAMS noArguments = {nullptr, nullptr, 0, 0};
-    VARIANT value;
-    VariantInit(&value);
-    HRESULT hr =
-        object->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &noArguments, &value, nullptr, nullptr);
-    if (FAILED(hr)) return hr;
+    comkit::Variant value;
+    RETURN_IF_FAILED(
+        object->Invoke(DISPID_VALUE, IID_NULL, 0, DISPATCH_PROPERTYGET, &noArguments, value.Get(), nullptr, nullptr));
     // The value is not asked for its own value property again.
-    hr = Convert(value, flags | VARIANT_NOVALUEPROP, vt, out);
-    VariantClear(&value);
-    return hr;
+    return Convert(*value, flags | VARIANT_NOVALUEPROP, vt, out);
 }
 
 // Converts a value that is not a reference; out is written only on success.
@@ -309,13 +299,9 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT& out)
 {
     VARTYPE from = src.vt;
     if (from & VT_BYREF) {
-        VARIANT value;
-        VariantInit(&value);
-        HRESULT hr = VariantCopyInd(&value, &src);
-        if (FAILED(hr)) return hr;
-        hr = Convert(value, flags, vt, out);
-        VariantClear(&value);
-        return hr;
+        comkit::Variant value;
+        RETURN_IF_FAILED(VariantCopyInd(value.Get(), &src));
+        return Convert(*value, flags, vt, out);
     }
     if (from == vt) {
         VariantInit(&out);
@@ -355,23 +341,15 @@ extern "C" {
 HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID /*lcid*/, USHORT wFlags, VARTYPE vt)
 {
     if (!pvargDest || !pvarSrc) return E_INVALIDARG;
-    HRESULT hr = standin::ValidateVariantType(pvarSrc->vt);
-    if (FAILED(hr)) return hr;
-    hr = standin::ValidateVariantType(vt);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(standin::ValidateVariantType(pvarSrc->vt));
+    RETURN_IF_FAILED(standin::ValidateVariantType(vt));
     if (vt & VT_BYREF) return DISP_E_BADVARTYPE;
 
-    VARIANT result;
-    VariantInit(&result);
-    hr = comkit::CallNoThrow([&] { return Convert(*pvarSrc, wFlags, vt, result); });
-    if (FAILED(hr)) return hr;
+    comkit::Variant result;
+    RETURN_IF_FAILED(comkit::CallNoThrow([&] { return Convert(*pvarSrc, wFlags, vt, *result); }));
     // In place, clearing the destination releases the source's old value.
-    hr = VariantClear(pvargDest);
-    if (FAILED(hr)) {
-        VariantClear(&result);
-        return hr;
-    }
-    *pvargDest = result;
+    RETURN_IF_FAILED(VariantClear(pvargDest));
+    *pvargDest = result.Detach();
     return S_OK;
 }
 

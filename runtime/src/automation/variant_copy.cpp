@@ -1,5 +1,6 @@
 // VARIANT copies. The copy is made in a temporary first, so a failed copy
 // leaves the destination as it was and copying onto the source is harmless.
+#include <comkit/early_return.h>
 #include <standin/automation_api.h>
 
 #include <cstring>
@@ -43,20 +44,17 @@ extern "C" {
 HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc)
 {
     if (!pvargDest || !pvargSrc) return E_INVALIDARG;
-    HRESULT hr = standin::ValidateVariantType(pvargSrc->vt);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(standin::ValidateVariantType(pvargSrc->vt));
     if (pvargDest == pvargSrc) return S_OK;
     VARIANT copy;
-    hr = CopyValue(*pvargSrc, copy);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(CopyValue(*pvargSrc, copy));
     return Assign(pvargDest, copy);
 }
 
 HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc)
 {
     if (!pvarDest || !pvargSrc) return E_INVALIDARG;
-    HRESULT hr = standin::ValidateVariantType(pvargSrc->vt);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(standin::ValidateVariantType(pvargSrc->vt));
     if (!(pvargSrc->vt & VT_BYREF)) return VariantCopy(pvarDest, pvargSrc);
     if (!pvargSrc->byref) return E_INVALIDARG;
 
@@ -81,8 +79,7 @@ HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANTARG* pvargSrc)
         std::memcpy(&value.llVal, pvargSrc->byref, size);
     }
     VARIANT copy;
-    hr = CopyValue(value, copy);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(CopyValue(value, copy));
     return Assign(pvarDest, copy);
 }
 

@@ -1,4 +1,5 @@
 // VARIANT initialisation and release.
+#include <comkit/early_return.h>
 #include <standin/automation_api.h>
 
 #include "automation/variant_types.h"
@@ -15,14 +16,12 @@ void VariantInit(VARIANTARG* pvarg)
 HRESULT VariantClear(VARIANTARG* pvarg)
 {
     if (!pvarg) return E_INVALIDARG;
-    HRESULT hr = standin::ValidateVariantType(pvarg->vt);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(standin::ValidateVariantType(pvarg->vt));
     VARTYPE vt = pvarg->vt;
     // A reference names storage the VARIANT does not own.
     if (!(vt & VT_BYREF)) {
         if (vt & VT_ARRAY) {
-            hr = SafeArrayDestroy(pvarg->parray);
-            if (FAILED(hr)) return hr;
+            RETURN_IF_FAILED(SafeArrayDestroy(pvarg->parray));
         } else if (vt == VT_BSTR) {
             SysFreeString(pvarg->bstrVal);
         } else if (vt == VT_UNKNOWN || vt == VT_DISPATCH) {

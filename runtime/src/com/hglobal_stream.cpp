@@ -2,7 +2,9 @@
 // block's GlobalSize, so a caller that takes the block afterwards can use
 // GlobalSize as the length of what was written. Clones share the block and
 // keep their own position.
+#include <comkit/early_return.h>
 #include <comkit/implements.h>
+#include <comkit/kernel_handles.h>
 #include <standin/diagnostics.h>
 #include <standin/kernel_api.h>
 #include <standin/stream.h>
@@ -28,19 +30,7 @@ constexpr DWORD kStgmReadWrite = 0x2;
 // block).
 constexpr ULONG kCopyChunkBytes = 64 * 1024;
 
-// Keeps a block locked while its bytes are used.
-class LockedBytes {
-public:
-    explicit LockedBytes(HGLOBAL block) : m_block(block), m_bytes(static_cast<char*>(GlobalLock(block))) {}
-    ~LockedBytes() { GlobalUnlock(m_block); }
-    LockedBytes(const LockedBytes&) = delete;
-    LockedBytes& operator=(const LockedBytes&) = delete;
-    char* Get() const { return m_bytes; }
-
-private:
-    HGLOBAL m_block;
-    char* m_bytes;
-};
+using comkit::LockedGlobalBytes;
 
 // The block and what to do with it at the end, shared by a stream and its
 // clones.
@@ -70,8 +60,8 @@ public:
         SIZE_T oldSize = Size();
         HRESULT hr = Resize(end, 0);
         if (FAILED(hr) || position <= oldSize) return hr;
-        LockedBytes bytes(m_block);
-        std::memset(bytes.Get() + oldSize, 0, position - oldSize);
+        const LockedGlobalBytes bytes(m_block);
+        std::memset(bytes.Bytes() + oldSize, 0, position - oldSize);
         return S_OK;
     }
 
@@ -114,8 +104,8 @@ public:
             count = available < cb ? static_cast<ULONG>(available) : cb;
         }
         if (count) {
-            LockedBytes bytes(m_block->Block());
-            std::memcpy(pv, bytes.Get() + m_position, count);
+            const LockedGlobalBytes bytes(m_block->Block());
+            std::memcpy(pv, bytes.Bytes() + m_position, count);
             m_position += count;
         }
         if (pcbRead) *pcbRead = count;
@@ -129,11 +119,10 @@ public:
         if (cb == 0) return S_OK;
         ULONGLONG end = m_position + cb;
         if (end > m_block->Size()) {
-            HRESULT hr = m_block->GrowForWrite(static_cast<SIZE_T>(m_position), static_cast<SIZE_T>(end));
-            if (FAILED(hr)) return hr;
+            RETURN_IF_FAILED(m_block->GrowForWrite(static_cast<SIZE_T>(m_position), static_cast<SIZE_T>(end)));
         }
-        LockedBytes bytes(m_block->Block());
-        std::memcpy(bytes.Get() + m_position, pv, cb);
+        const LockedGlobalBytes bytes(m_block->Block());
+        std::memcpy(bytes.Bytes() + m_position, pv, cb);
         m_position = end;
         if (pcbWritten) *pcbWritten = cb;
         return S_OK;

@@ -1,5 +1,6 @@
 #include "com/inproc_servers.h"
 
+#include <comkit/early_return.h>
 #include <comkit/handle.h>
 #include <standin/com_api.h>
 
@@ -58,8 +59,7 @@ HRESULT GetInprocServerClassObject(const std::string& path, REFCLSID rclsid, REF
     auto it = table.servers.find(path);
     if (it == table.servers.end()) {
         LoadedServer server;
-        HRESULT hr = LoadServer(path, server);
-        if (FAILED(hr)) return hr;
+        RETURN_IF_FAILED(LoadServer(path, server));
         it = table.servers.emplace(path, std::move(server)).first;
     }
     return it->second.getClassObject(rclsid, riid, ppv);

@@ -1,5 +1,7 @@
 #include "kernel/module_table.h"
 
+#include <comkit/ascii_case.h>
+
 #include <climits>
 #include <cstdlib>
 #include <link.h>
@@ -73,17 +75,7 @@ ModuleInfo Describe(const LoadedObject& object)
     return module;
 }
 
-bool SameTextIgnoringCase(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return i == a.size() && b[i] == '\0';
-}
+bool SameTextIgnoringCase(const std::string& a, const char* b) { return comkit::EqualIgnoringAsciiCase(a, b); }
 
 std::string FileNameOf(const std::string& path)
 {

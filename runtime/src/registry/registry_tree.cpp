@@ -1,5 +1,7 @@
 #include "registry/registry_tree.h"
 
+#include <comkit/ascii_case.h>
+
 #include <algorithm>
 
 namespace standin::registry {
@@ -7,9 +9,7 @@ namespace standin::registry {
 std::string FoldName(const std::string& name)
 {
     std::string folded = name;
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : folded) c = comkit::FoldAsciiCase(c);
     return folded;
 }
 

@@ -1,7 +1,8 @@
 #include "xml/ansi_code_page.h"
 
+#include <comkit/ascii_case.h>
+
 #include <algorithm>
-#include <cctype>
 
 #include "xml/utf_conversion.h"
 
@@ -23,13 +24,7 @@ constexpr char16_t kWindows1252High[32] = {
 bool IsC1Control(char32_t ch) { return ch >= 0x80 && ch <= 0x9F; }
 bool IsSurrogate(char32_t ch) { return IsHighSurrogate(ch) || IsLowSurrogate(ch); }
 
-bool EqualAsciiNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-    }
-    return *a == *b;
-}
+bool EqualAsciiNoCase(const char* a, const char* b) { return comkit::EqualIgnoringAsciiCase(a, b); }
 
 UINT ProcessCodePage()
 {

@@ -1,5 +1,8 @@
 #include "xml/file_url.h"
 
+#include <comkit/ascii_case.h>
+#include <comkit/kernel_handles.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,10 +34,11 @@ using FileOwner = std::unique_ptr<std::FILE, FileCloser>;
 // not a regular file before anything is read.
 std::FILE* OpenReadOnly(const char* name)
 {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) ::close(fd);
+    comkit::FileDescriptor fd(::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return nullptr;
+    std::FILE* file = ::fdopen(fd.Get(), "rb");
+    // The stream owns the descriptor from here on.
+    if (file) fd.Detach();
     return file;
 }
 #endif
@@ -104,9 +108,7 @@ HRESULT PathOfFileUrl(const XmlString& url, XmlString& path)
 {
     if (url.size() < kFileSchemeLength) return kStatusUnknownProtocol;
     for (size_t i = 0; i < kFileSchemeLength; ++i) {
-        OLECHAR ch = url[i];
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<OLECHAR>(ch - 'A' + 'a');
-        if (ch != static_cast<OLECHAR>(kFileScheme[i])) return kStatusUnknownProtocol;
+        if (comkit::FoldAsciiCase(url[i]) != static_cast<OLECHAR>(kFileScheme[i])) return kStatusUnknownProtocol;
     }
     path = url.substr(kFileSchemeLength);
     return S_OK;

@@ -243,8 +243,7 @@ HRESULT STDMETHODCALLTYPE Node::setAttribute(BSTR strPropertyName, VARIANT Prope
         if (PropertyValue.vt == VT_BSTR) {
             value = ViewOf(PropertyValue.bstrVal);
         } else {
-            HRESULT status = VariantChangeType(converted.Get(), &PropertyValue, 0, VT_BSTR);
-            if (FAILED(status)) return status;
+            RETURN_IF_FAILED(VariantChangeType(converted.Get(), &PropertyValue, 0, VT_BSTR));
             value = ViewOf(converted.Get()->bstrVal);
         }
         if (!IsXmlText(value.data(), value.size())) return E_INVALIDARG;
@@ -331,8 +330,7 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
     return CallNoThrow([&] {
         if (m_type != NodeType::Element) return CopyToBstr(Text(), p);
         XmlString text;
-        HRESULT status = ConcatenatedText(text);
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(ConcatenatedText(text));
         return CopyToBstr(text, p);
     });
 }

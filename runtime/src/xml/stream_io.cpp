@@ -1,5 +1,7 @@
 #include "xml/stream_io.h"
 
+#include <comkit/early_return.h>
+
 #include <algorithm>
 
 namespace standin::xml {
@@ -28,7 +30,7 @@ HRESULT ReadToEnd(IStream* stream, std::string& out)
         ULONG read = 0;
         HRESULT status = stream->Read(chunk, static_cast<ULONG>(sizeof chunk), &read);
         out.append(chunk, std::min<size_t>(read, sizeof chunk));
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(status);
         if (read == 0) return S_OK;
     }
 }
@@ -79,8 +81,7 @@ HRESULT WriteAll(IStream* stream, const char* bytes, size_t count)
     while (offset < count) {
         ULONG chunk = static_cast<ULONG>(std::min(count - offset, kWriteChunk));
         ULONG written = 0;
-        HRESULT status = stream->Write(bytes + offset, chunk, &written);
-        if (FAILED(status)) return status;
+        RETURN_IF_FAILED(stream->Write(bytes + offset, chunk, &written));
         if (written != chunk) return STG_E_MEDIUMFULL;
         offset += chunk;
     }

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <comkit/ascii_case.h>
 #include <comkit/error_boundary.h>
 #include <comkit/handle.h>
 
@@ -65,18 +66,7 @@ std::string DeclaredEncoding(const char* data, size_t size)
     return std::string(p, valueEnd);
 }
 
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    size_t length = std::strlen(b);
-    if (a.size() != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+bool EqualNoCase(const std::string& a, const char* b) { return comkit::EqualIgnoringAsciiCase(a, b); }
 
 // The whole document passes through here: sixteen bytes at a time with
 // SSE2, which every x86-64 processor has.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error_boundary.h"
 #include "support/code_page.h"
 
 namespace qiv::test::xml {
@@ -20,18 +21,12 @@ ComPtr<IXMLDocument> NewDocument()
 HRESULT LoadText(IXMLDocument* document, std::string_view bytes)
 {
     ComPtr<IPersistStreamInit> persist;
-    HRESULT hr = QueryTo(document, persist);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(QueryTo(document, persist));
     ComPtr<IStream> stream;
-    hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());
-    if (FAILED(hr)) return hr;
-    if (!bytes.empty()) {
-        hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-        if (FAILED(hr)) return hr;
-    }
+    RETURN_IF_FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()));
+    if (!bytes.empty()) RETURN_IF_FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr));
     LARGE_INTEGER zero{};
-    hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    if (FAILED(hr)) return hr;
+    RETURN_IF_FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr));
     return persist->Load(stream.Get());
 }
 
