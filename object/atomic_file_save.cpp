@@ -70,9 +70,9 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
     // then the only copy of the document there: it is moved into place, or
     // kept where it is.
     if (Exists(target.finalName)) return Outcome::Failed;
+    const bool moved = MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) != FALSE;
     temporary.Keep();
-    return MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) ? Outcome::Saved
-                                                                                       : Outcome::Failed;
+    return moved ? Outcome::Saved : Outcome::Failed;
 }
 
 Outcome SaveOnce(const std::string& fileName, std::string_view data)
