@@ -54,17 +54,24 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
         }
         return AfterFailedMove(temporary);
     }
+    if (!temporary.ReadyToReplace()) return Outcome::Failed;
     if (ReplaceFileA(finalName, temporary.Name().c_str(), nullptr, kNoReplaceFlags, nullptr, nullptr)) {
         temporary.Keep();
         return Outcome::Saved;
     }
+    const DWORD error = GetLastError();
     // Nothing changed because the target cannot be replaced keeping what it
     // has (its owner, its mount): it is written in place instead.
-    if (GetLastError() == ERROR_UNABLE_TO_REMOVE_REPLACED) {
+    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED) {
         temporary.Discard();
         return WriteInPlace(fileName, data);
     }
     if (!Exists(temporary.Name())) return Outcome::StartAgain;
+    // A temporary closed before the replace can be held open by another
+    // save looking for stale temporaries, or be on its way out after that
+    // save took it for one: a lost race, and nothing was changed.
+    if (!kReplaceWhileOpen && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED))
+        return Outcome::StartAgain;
     // Without a backup name, a replacement that could not be renamed can
     // leave the replaced file already gone from its name. The new text is
     // then the only copy of the document there: it is moved into place, or

@@ -9,6 +9,15 @@
 
 namespace qiv {
 
+// Whether a file can be renamed over another while a handle of its own is
+// open. The platform's ReplaceFile refuses a replacement that any other
+// handle holds open; on Linux a rename never minds open files.
+#ifdef _WIN32
+constexpr bool kReplaceWhileOpen = false;
+#else
+constexpr bool kReplaceWhileOpen = true;
+#endif
+
 // Closes the file now. Closing can report a late write failure, so its
 // answer counts: false when the platform says the close failed.
 inline bool CloseFile(FileHandle& file) noexcept

@@ -31,6 +31,10 @@ public:
     // and delete it.
     bool Write(std::string_view data);
 
+    // Closes it (which ends the lock) where the platform cannot replace a
+    // file with one that is open, and answers the close; true elsewhere.
+    bool ReadyToReplace() noexcept;
+
     const std::string& Name() const noexcept { return m_name; }
     // It was moved into place, or is the only copy left: it stays, and is
     // closed now (which ends the lock). The flush has already answered for
