@@ -31,6 +31,14 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
+std::string StepCaseName(const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; }
+
+// The temporary is written and not yet renamed into place at both steps.
+const StepCase kBetweenWriteAndRename[] = {
+    {"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
+    {"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME},
+};
+
 class SwappedTemporary : public ::testing::TestWithParam<StepCase> {};
 
 // Another user who may write the folder renames the temporary away and puts
@@ -71,10 +79,7 @@ TEST_P(SwappedTemporary, NeverReachesTheLinksTargetAndKeepsTheDocument)
     EXPECT_EQ(ReadWholeFile(doc), kPreviousContent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SwappedTemporary,
-                         ::testing::Values(StepCase{"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
-                                           StepCase{"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, SwappedTemporary, ::testing::ValuesIn(kBetweenWriteAndRename), StepCaseName);
 
 TEST(SaveToFileTemporary, HasTheTargetsModeFromTheStart)
 {
@@ -209,10 +214,7 @@ TEST_P(RivalSaveMidway, LeavesTheTemporaryInUseAndBothSave)
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.xml"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, RivalSaveMidway,
-                         ::testing::Values(StepCase{"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
-                                           StepCase{"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, RivalSaveMidway, ::testing::ValuesIn(kBetweenWriteAndRename), StepCaseName);
 
 }  // namespace
 }  // namespace qiv::test
