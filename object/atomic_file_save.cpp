@@ -37,16 +37,26 @@ bool Exists(const std::string& name)
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-// After a failed rename: a temporary that is gone was taken by another save
-// for a stale one, and this save starts again.
-Outcome AfterFailedMove(SaveTemporary& temporary)
+// After a failed rename that answered error: a temporary that is gone was
+// taken by another save for a stale one. Where the temporary was closed
+// before the rename, another save looking for stale temporaries can also
+// hold it open, or have it on its way out. Either way this save lost a race
+// and nothing was changed: it starts again.
+bool LostRace(const SaveTemporary& temporary, DWORD error)
 {
-    return Exists(temporary.Name()) ? Outcome::Failed : Outcome::StartAgain;
+    if (!kRenameWhileOpen && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)) return true;
+    return !Exists(temporary.Name());
+}
+
+Outcome AfterFailedMove(const SaveTemporary& temporary)
+{
+    return LostRace(temporary, GetLastError()) ? Outcome::StartAgain : Outcome::Failed;
 }
 
 Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::string& fileName, std::string_view data)
 {
     const char* finalName = target.finalName.c_str();
+    if (!temporary.ReadyToMove()) return Outcome::Failed;
     if (target.kind == SaveTargetKind::Missing) {
         if (MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING)) {
             temporary.Keep();
@@ -54,7 +64,6 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
         }
         return AfterFailedMove(temporary);
     }
-    if (!temporary.ReadyToReplace()) return Outcome::Failed;
     if (ReplaceFileA(finalName, temporary.Name().c_str(), nullptr, kNoReplaceFlags, nullptr, nullptr)) {
         temporary.Keep();
         return Outcome::Saved;
@@ -66,12 +75,7 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
         temporary.Discard();
         return WriteInPlace(fileName, data);
     }
-    if (!Exists(temporary.Name())) return Outcome::StartAgain;
-    // A temporary closed before the replace can be held open by another
-    // save looking for stale temporaries, or be on its way out after that
-    // save took it for one: a lost race, and nothing was changed.
-    if (!kReplaceWhileOpen && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED))
-        return Outcome::StartAgain;
+    if (LostRace(temporary, error)) return Outcome::StartAgain;
     // Without a backup name, a replacement that could not be renamed can
     // leave the replaced file already gone from its name. The new text is
     // then the only copy of the document there: it is moved into place, or

@@ -9,13 +9,14 @@
 
 namespace qiv {
 
-// Whether a file can be renamed over another while a handle of its own is
-// open. The platform's ReplaceFile refuses a replacement that any other
-// handle holds open; on Linux a rename never minds open files.
+// Whether a file can be renamed into place while a handle of its own is
+// open. The platform's ReplaceFile refuses a replacement that any handle
+// holds open, and a file moved while open keeps that handle's sharing under
+// its new name; on Linux a rename never minds open files.
 #ifdef _WIN32
-constexpr bool kReplaceWhileOpen = false;
+constexpr bool kRenameWhileOpen = false;
 #else
-constexpr bool kReplaceWhileOpen = true;
+constexpr bool kRenameWhileOpen = true;
 #endif
 
 // Closes the file now. Closing can report a late write failure, so its

@@ -161,7 +161,7 @@ bool SaveTemporary::Write(std::string_view data)
     return WriteAll(m_file.Get(), data) && FlushFileBuffers(m_file.Get());
 }
 
-bool SaveTemporary::ReadyToReplace() noexcept { return kReplaceWhileOpen || CloseFile(m_file); }
+bool SaveTemporary::ReadyToMove() noexcept { return kRenameWhileOpen || CloseFile(m_file); }
 
 bool TemporaryFitsBeside(const std::string& finalName)
 {

@@ -31,9 +31,9 @@ public:
     // and delete it.
     bool Write(std::string_view data);
 
-    // Closes it (which ends the lock) where the platform cannot replace a
-    // file with one that is open, and answers the close; true elsewhere.
-    bool ReadyToReplace() noexcept;
+    // Closes it (which ends the lock) where the platform cannot rename it
+    // into place while it is open, and answers the close; true elsewhere.
+    bool ReadyToMove() noexcept;
 
     const std::string& Name() const noexcept { return m_name; }
     // It was moved into place, or is the only copy left: it stays, and is
