@@ -76,11 +76,16 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
         return WriteInPlace(fileName, data);
     }
     if (LostRace(temporary, error)) return Outcome::StartAgain;
+    // Where another save's replace can get into this one, a failure that
+    // left the target there and this save's own temporary under its name
+    // changed nothing: again. A temporary swapped for something else fails
+    // the save.
+    if (Exists(target.finalName))
+        return !kReplaceIsOneStep && temporary.IsUnderItsName() ? Outcome::StartAgain : Outcome::Failed;
     // Without a backup name, a replacement that could not be renamed can
     // leave the replaced file already gone from its name. The new text is
     // then the only copy of the document there: it is moved into place, or
     // kept where it is.
-    if (Exists(target.finalName)) return Outcome::Failed;
     const bool moved = MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) != FALSE;
     temporary.Keep();
     return moved ? Outcome::Saved : Outcome::Failed;

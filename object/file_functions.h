@@ -13,10 +13,17 @@ namespace qiv {
 // open. The platform's ReplaceFile refuses a replacement that any handle
 // holds open, and a file moved while open keeps that handle's sharing under
 // its new name; on Linux a rename never minds open files.
+//
+// Whether replacing a file is one step that other replaces of the same file
+// cannot get into. The platform's ReplaceFile takes several, and one of two
+// at once can answer that the target or the replacement was missing, or
+// could not be moved, while both are in place and nothing changed.
 #ifdef _WIN32
 constexpr bool kRenameWhileOpen = false;
+constexpr bool kReplaceIsOneStep = false;
 #else
 constexpr bool kRenameWhileOpen = true;
+constexpr bool kReplaceIsOneStep = true;
 #endif
 
 // Closes the file now. Closing can report a late write failure, so its

@@ -149,7 +149,7 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
         m_file = std::move(file);
         // Held by a save that found it stale in the instant before the lock:
         // that save deletes it, this one takes another name.
-        if (MarkInUse(m_file.Get())) return true;
+        if (MarkInUse(m_file.Get()) && GetFileInformationByHandle(m_file.Get(), &m_identity)) return true;
         m_file.Reset();
         m_name.clear();
     }
@@ -159,6 +159,17 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
 bool SaveTemporary::Write(std::string_view data)
 {
     return WriteAll(m_file.Get(), data) && FlushFileBuffers(m_file.Get());
+}
+
+bool SaveTemporary::IsUnderItsName() const noexcept
+{
+    constexpr DWORD kNoAccess = 0;
+    FileHandle file(
+        CreateFileA(m_name.c_str(), kNoAccess, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    return file.IsValid() && GetFileInformationByHandle(file.Get(), &info) &&
+           info.dwVolumeSerialNumber == m_identity.dwVolumeSerialNumber &&
+           info.nFileIndexHigh == m_identity.nFileIndexHigh && info.nFileIndexLow == m_identity.nFileIndexLow;
 }
 
 bool SaveTemporary::ReadyToMove() noexcept { return kRenameWhileOpen || CloseFile(m_file); }

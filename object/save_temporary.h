@@ -36,6 +36,9 @@ public:
     bool ReadyToMove() noexcept;
 
     const std::string& Name() const noexcept { return m_name; }
+    // Its name still leads to the file this save made, not to one put there
+    // in its place.
+    bool IsUnderItsName() const noexcept;
     // It was moved into place, or is the only copy left: it stays, and is
     // closed now (which ends the lock). The flush has already answered for
     // its data.
@@ -46,6 +49,8 @@ public:
 private:
     std::string m_name;
     FileHandle m_file;
+    // The file's identity, as the platform tells it: volume and index.
+    BY_HANDLE_FILE_INFORMATION m_identity{};
     bool m_kept = false;
 };
 
