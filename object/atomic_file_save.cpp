@@ -37,16 +37,26 @@ bool Exists(const std::string& name)
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-// After a failed rename: a temporary that is gone was taken by another save
-// for a stale one, and this save starts again.
-Outcome AfterFailedMove(SaveTemporary& temporary)
+// After a failed rename that answered error: a temporary that is gone was
+// taken by another save for a stale one. Where the temporary was closed
+// before the rename, another save looking for stale temporaries can also
+// hold it open, or have it on its way out. Either way this save lost a race
+// and nothing was changed: it starts again.
+bool LostRace(const SaveTemporary& temporary, DWORD error)
 {
-    return Exists(temporary.Name()) ? Outcome::Failed : Outcome::StartAgain;
+    if (!kRenameWhileOpen && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)) return true;
+    return !Exists(temporary.Name());
+}
+
+Outcome AfterFailedMove(const SaveTemporary& temporary)
+{
+    return LostRace(temporary, GetLastError()) ? Outcome::StartAgain : Outcome::Failed;
 }
 
 Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::string& fileName, std::string_view data)
 {
     const char* finalName = target.finalName.c_str();
+    if (!temporary.ReadyToMove()) return Outcome::Failed;
     if (target.kind == SaveTargetKind::Missing) {
         if (MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING)) {
             temporary.Keep();
@@ -58,21 +68,27 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
         temporary.Keep();
         return Outcome::Saved;
     }
+    const DWORD error = GetLastError();
     // Nothing changed because the target cannot be replaced keeping what it
     // has (its owner, its mount): it is written in place instead.
-    if (GetLastError() == ERROR_UNABLE_TO_REMOVE_REPLACED) {
+    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED) {
         temporary.Discard();
         return WriteInPlace(fileName, data);
     }
-    if (!Exists(temporary.Name())) return Outcome::StartAgain;
+    if (LostRace(temporary, error)) return Outcome::StartAgain;
+    // Where another save's replace can get into this one, a failure that
+    // left the target there and this save's own temporary under its name
+    // changed nothing: again. A temporary swapped for something else fails
+    // the save.
+    if (Exists(target.finalName))
+        return !kReplaceIsOneStep && temporary.IsUnderItsName() ? Outcome::StartAgain : Outcome::Failed;
     // Without a backup name, a replacement that could not be renamed can
     // leave the replaced file already gone from its name. The new text is
     // then the only copy of the document there: it is moved into place, or
     // kept where it is.
-    if (Exists(target.finalName)) return Outcome::Failed;
+    const bool moved = MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) != FALSE;
     temporary.Keep();
-    return MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) ? Outcome::Saved
-                                                                                       : Outcome::Failed;
+    return moved ? Outcome::Saved : Outcome::Failed;
 }
 
 Outcome SaveOnce(const std::string& fileName, std::string_view data)

@@ -9,6 +9,23 @@
 
 namespace qiv {
 
+// Whether a file can be renamed into place while a handle of its own is
+// open. The platform's ReplaceFile refuses a replacement that any handle
+// holds open, and a file moved while open keeps that handle's sharing under
+// its new name; on Linux a rename never minds open files.
+//
+// Whether replacing a file is one step that other replaces of the same file
+// cannot get into. The platform's ReplaceFile takes several, and one of two
+// at once can answer that the target or the replacement was missing, or
+// could not be moved, while both are in place and nothing changed.
+#ifdef _WIN32
+constexpr bool kRenameWhileOpen = false;
+constexpr bool kReplaceIsOneStep = false;
+#else
+constexpr bool kRenameWhileOpen = true;
+constexpr bool kReplaceIsOneStep = true;
+#endif
+
 // Closes the file now. Closing can report a late write failure, so its
 // answer counts: false when the platform says the close failed.
 inline bool CloseFile(FileHandle& file) noexcept

@@ -15,6 +15,10 @@ namespace qiv {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The temporary stays open until it has been renamed over the target, so it
+// is shared as any file under the target's name must be: renamed while open,
+// and opened by readers and other saves in the instant before it is closed.
+constexpr DWORD kTemporaryShare = kShareAll;
 constexpr char kNameSeparator = '.';
 constexpr char kNameSuffix[] = ".qivsave";
 constexpr size_t kRandomDigits = 16;
@@ -28,7 +32,13 @@ constexpr size_t kNameExtra = 1 + kRandomDigits + sizeof(kNameSuffix) - 1;
 // as unusable.
 constexpr int kNameAttempts = 100;
 constexpr DWORD kWholeFile = 0xFFFFFFFF;
-constexpr DWORD kNoFlags = 0;
+// A save marks its temporary in use by locking one byte far past any data:
+// on the platform, where locks bind reads and writes, it never keeps anyone
+// from reading the file once it is renamed into place and not yet closed.
+// A whole-file lock, which saves that look for stale temporaries take,
+// overlaps it.
+constexpr DWORD kInUseMarkOffsetHigh = 0x40000000;
+constexpr DWORD kInUseMarkLength = 1;
 constexpr DWORD kReserved = 0;
 
 // 64 bits nobody can guess. Without a source of randomness the names are
@@ -83,8 +93,16 @@ bool LockWholeFile(HANDLE file)
                       &start) != FALSE;
 }
 
+bool MarkInUse(HANDLE file)
+{
+    OVERLAPPED mark{};
+    mark.OffsetHigh = kInUseMarkOffsetHigh;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, kReserved, kInUseMarkLength, 0,
+                      &mark) != FALSE;
+}
+
 // A temporary that no save holds is deleted; one that a save holds is
-// locked (or, on Windows, cannot even be opened) and stays.
+// locked and stays.
 void RemoveIfStale(const std::string& path)
 {
     FileHandle file(
@@ -101,10 +119,17 @@ SaveTemporary::~SaveTemporary()
     if (!m_kept) Discard();
 }
 
+void SaveTemporary::Keep() noexcept
+{
+    m_kept = true;
+    m_file.Reset();
+}
+
+// Deleted while still locked, so no other save ever finds it unlocked.
 void SaveTemporary::Discard() noexcept
 {
-    m_file.Reset();
     if (!m_name.empty()) DeleteFileA(m_name.c_str());
+    m_file.Reset();
     m_name.clear();
 }
 
@@ -113,8 +138,8 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
     if (templateFile == INVALID_HANDLE_VALUE) templateFile = nullptr;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = finalName + kNameSeparator + RandomPart() + kNameSuffix;
-        FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, kNoFlags, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    templateFile));
+        FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, kTemporaryShare, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, templateFile));
         if (!file.IsValid()) {
             DWORD error = GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
@@ -124,7 +149,7 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
         m_file = std::move(file);
         // Held by a save that found it stale in the instant before the lock:
         // that save deletes it, this one takes another name.
-        if (LockWholeFile(m_file.Get())) return true;
+        if (MarkInUse(m_file.Get()) && GetFileInformationByHandle(m_file.Get(), &m_identity)) return true;
         m_file.Reset();
         m_name.clear();
     }
@@ -133,9 +158,21 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
 
 bool SaveTemporary::Write(std::string_view data)
 {
-    if (!WriteAll(m_file.Get(), data) || !FlushFileBuffers(m_file.Get())) return false;
-    return CloseFile(m_file);
+    return WriteAll(m_file.Get(), data) && FlushFileBuffers(m_file.Get());
 }
+
+bool SaveTemporary::IsUnderItsName() const noexcept
+{
+    constexpr DWORD kNoAccess = 0;
+    FileHandle file(
+        CreateFileA(m_name.c_str(), kNoAccess, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    return file.IsValid() && GetFileInformationByHandle(file.Get(), &info) &&
+           info.dwVolumeSerialNumber == m_identity.dwVolumeSerialNumber &&
+           info.nFileIndexHigh == m_identity.nFileIndexHigh && info.nFileIndexLow == m_identity.nFileIndexLow;
+}
+
+bool SaveTemporary::ReadyToMove() noexcept { return kRenameWhileOpen || CloseFile(m_file); }
 
 bool TemporaryFitsBeside(const std::string& finalName)
 {

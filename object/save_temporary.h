@@ -1,8 +1,9 @@
 // The new file that a save writes beside its target and renames over it.
 // It is named after the target with a part nobody can guess, made only
 // where no file or link is, given the target's attributes from the start,
-// and locked while a save uses it, so that a later save can tell one left
-// by a killed save from one in use.
+// and locked from its making until it has been renamed into place or
+// deleted, so that another save can tell one left by a killed save from one
+// in use.
 #pragma once
 
 #include <string>
@@ -25,18 +26,31 @@ public:
     // made. Throws std::bad_alloc when memory runs out.
     bool Create(const std::string& finalName, HANDLE templateFile);
 
-    // Writes data, flushes it and closes the file (which ends the lock).
+    // Writes data and flushes it. The file stays open and locked: closing
+    // it before the rename would let another save take it for a stale one
+    // and delete it.
     bool Write(std::string_view data);
 
+    // Closes it (which ends the lock) where the platform cannot rename it
+    // into place while it is open, and answers the close; true elsewhere.
+    bool ReadyToMove() noexcept;
+
     const std::string& Name() const noexcept { return m_name; }
-    // It was moved into place, or is the only copy left: it stays.
-    void Keep() noexcept { m_kept = true; }
-    // Deleted now.
+    // Its name still leads to the file this save made, not to one put there
+    // in its place.
+    bool IsUnderItsName() const noexcept;
+    // It was moved into place, or is the only copy left: it stays, and is
+    // closed now (which ends the lock). The flush has already answered for
+    // its data.
+    void Keep() noexcept;
+    // Deleted now, and then closed.
     void Discard() noexcept;
 
 private:
     std::string m_name;
     FileHandle m_file;
+    // The file's identity, as the platform tells it: volume and index.
+    BY_HANDLE_FILE_INFORMATION m_identity{};
     bool m_kept = false;
 };
 

@@ -24,14 +24,22 @@ constexpr char kSecret[] = "only root may read this";
 constexpr char kTempSuffix[] = ".qivsave";
 constexpr mode_t kShared = 0777;
 
-struct SwapCase {
+struct StepCase {
     const char* name;
     StandinStep step;
 };
 
-void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
-class SwappedTemporary : public ::testing::TestWithParam<SwapCase> {};
+std::string StepCaseName(const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; }
+
+// The temporary is written and not yet renamed into place at both steps.
+const StepCase kBetweenWriteAndRename[] = {
+    {"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
+    {"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME},
+};
+
+class SwappedTemporary : public ::testing::TestWithParam<StepCase> {};
 
 // Another user who may write the folder renames the temporary away and puts
 // a link to a root-only file under its name.
@@ -71,10 +79,7 @@ TEST_P(SwappedTemporary, NeverReachesTheLinksTargetAndKeepsTheDocument)
     EXPECT_EQ(ReadWholeFile(doc), kPreviousContent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SwappedTemporary,
-                         ::testing::Values(SwapCase{"BeforeReplacing", STANDIN_STEP_REPLACE_FILE_START},
-                                           SwapCase{"BeforeRenaming", STANDIN_STEP_REPLACE_FILE_RENAME}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, SwappedTemporary, ::testing::ValuesIn(kBetweenWriteAndRename), StepCaseName);
 
 TEST(SaveToFileTemporary, HasTheTargetsModeFromTheStart)
 {
@@ -168,6 +173,48 @@ TEST(SaveToFileRace, TheTargetReplacedUnderItsOpenHandleStillSaves)
     EXPECT_EQ(ReadWholeFile(doc), XmlOf(object.Get()));
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.xml"});
 }
+
+// Another save of the same file runs its whole course while this save's
+// temporary is written and not yet renamed into place: it must take that
+// temporary for one in use, not for one left by a killed save. This save
+// then renames the same temporary, once, and is the last writer.
+class RivalSaveMidway : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(RivalSaveMidway, LeavesTheTemporaryInUseAndBothSave)
+{
+    TempFolder folder;
+    const std::string doc = folder.File("doc.xml");
+    WriteWholeFile(doc, kPreviousContent);
+    ComPtr<IQivXml2> object = MakeLoadedObject("<DOCUMENT><By>this save</By></DOCUMENT>");
+    ComPtr<IQivXml2> rival = MakeLoadedObject("<DOCUMENT><By>the rival</By></DOCUMENT>");
+    ASSERT_TRUE(object && rival);
+
+    std::vector<std::string> temporaries;
+    bool rivalSaving = false;
+    HRESULT rivalStatus = E_FAIL;
+    bool temporaryKept = false;
+    HRESULT status;
+    {
+        StepHook rivalSave(GetParam().step, [&](const std::string& temporary) {
+            if (rivalSaving) return;
+            temporaries.push_back(temporary);
+            if (temporaries.size() > 1) return;
+            rivalSaving = true;
+            rivalStatus = SaveTo(rival.Get(), doc);
+            rivalSaving = false;
+            temporaryKept = ::access(temporary.c_str(), F_OK) == 0;
+        });
+        status = SaveTo(object.Get(), doc);
+    }
+    EXPECT_EQ(rivalStatus, S_OK);
+    EXPECT_EQ(status, S_OK);
+    EXPECT_TRUE(temporaryKept) << "the rival save deleted the temporary in use";
+    EXPECT_EQ(temporaries.size(), 1u) << "the save started again with another temporary";
+    EXPECT_EQ(ReadWholeFile(doc), XmlOf(object.Get()));
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"doc.xml"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RivalSaveMidway, ::testing::ValuesIn(kBetweenWriteAndRename), StepCaseName);
 
 }  // namespace
 }  // namespace qiv::test
