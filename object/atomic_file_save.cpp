@@ -2,6 +2,9 @@
 // the Windows build and the Linux stand-in.
 #include "object/atomic_file_save.h"
 
+#include <chrono>
+#include <thread>
+
 #include "object/file_functions.h"
 #include "object/save_target.h"
 #include "object/save_temporary.h"
@@ -15,6 +18,11 @@ constexpr DWORD kNoReplaceFlags = 0;
 // save, in the instant before it was locked or after it was closed) makes
 // the save start again; after this many rounds it fails.
 constexpr int kSaveRounds = 16;
+
+// A rename that another save's handle keeps from happening waits this long
+// before it is tried again, this many times at most.
+constexpr std::chrono::milliseconds kHandleWait{1};
+constexpr int kHandleWaits = 8;
 
 enum class Outcome { Saved, Failed, StartAgain };
 
@@ -48,23 +56,51 @@ bool LostRace(const SaveTemporary& temporary, DWORD error)
     return !Exists(temporary.Name());
 }
 
+// Where the platform keeps a file that another handle holds open from
+// being renamed, or renamed over, a rename that meets another save's
+// handle (its look for stale temporaries, its open of the target) is tried
+// again after a short wait: that handle is held only for a moment.
+template <typename Rename>
+bool RenameWaitingForHandles(const SaveTemporary& temporary, Rename rename)
+{
+    for (int wait = 0;; ++wait) {
+        if (rename()) return true;
+        const DWORD error = GetLastError();
+        const bool heldOpen = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (kRenameWhileOpen || !heldOpen || wait == kHandleWaits || !Exists(temporary.Name())) {
+            SetLastError(error);
+            return false;
+        }
+        std::this_thread::sleep_for(kHandleWait);
+    }
+}
+
 Outcome AfterFailedMove(const SaveTemporary& temporary)
 {
     return LostRace(temporary, GetLastError()) ? Outcome::StartAgain : Outcome::Failed;
+}
+
+// Where no file was under the name: the new file is moved there.
+Outcome MoveAsNewFile(SaveTemporary& temporary, const char* finalName)
+{
+    if (RenameWaitingForHandles(temporary, [&] {
+            return MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+        })) {
+        temporary.Keep();
+        return Outcome::Saved;
+    }
+    return AfterFailedMove(temporary);
 }
 
 Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::string& fileName, std::string_view data)
 {
     const char* finalName = target.finalName.c_str();
     if (!temporary.ReadyToMove()) return Outcome::Failed;
-    if (target.kind == SaveTargetKind::Missing) {
-        if (MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING)) {
-            temporary.Keep();
-            return Outcome::Saved;
-        }
-        return AfterFailedMove(temporary);
-    }
-    if (ReplaceFileA(finalName, temporary.Name().c_str(), nullptr, kNoReplaceFlags, nullptr, nullptr)) {
+    if (target.kind == SaveTargetKind::Missing) return MoveAsNewFile(temporary, finalName);
+    if (RenameWaitingForHandles(temporary, [&] {
+            return ReplaceFileA(finalName, temporary.Name().c_str(), nullptr, kNoReplaceFlags, nullptr, nullptr) !=
+                   FALSE;
+        })) {
         temporary.Keep();
         return Outcome::Saved;
     }
@@ -76,19 +112,31 @@ Outcome MoveIntoPlace(SaveTarget& target, SaveTemporary& temporary, const std::s
         return WriteInPlace(fileName, data);
     }
     if (LostRace(temporary, error)) return Outcome::StartAgain;
+    // The target was away from its name when the replace began (another
+    // save's replace moves it aside before it renames its own file in):
+    // nothing changed, and the new file goes in as where there was none.
+    if (error == ERROR_FILE_NOT_FOUND) return MoveAsNewFile(temporary, finalName);
     // Where another save's replace can get into this one, a failure that
-    // left the target there and this save's own temporary under its name
-    // changed nothing: again. A temporary swapped for something else fails
-    // the save.
+    // left the target there and this save's own temporary under its name, or
+    // gone (taken by another process's save for a stale one), changed
+    // nothing: again. A temporary swapped for something else fails the save.
     if (Exists(target.finalName))
-        return !kReplaceIsOneStep && temporary.IsUnderItsName() ? Outcome::StartAgain : Outcome::Failed;
+        return !kReplaceIsOneStep && (temporary.IsUnderItsName() || !Exists(temporary.Name())) ? Outcome::StartAgain
+                                                                                               : Outcome::Failed;
     // Without a backup name, a replacement that could not be renamed can
     // leave the replaced file already gone from its name. The new text is
     // then the only copy of the document there: it is moved into place, or
     // kept where it is.
-    const bool moved = MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (MoveFileExA(temporary.Name().c_str(), finalName, MOVEFILE_REPLACE_EXISTING)) {
+        temporary.Keep();
+        return Outcome::Saved;
+    }
+    // Another save put its own file under the name meanwhile (and holds it
+    // open, where that keeps a file from being renamed over it): the name
+    // holds a whole document again, and this save starts again.
+    if (LostRace(temporary, GetLastError()) && Exists(target.finalName)) return Outcome::StartAgain;
     temporary.Keep();
-    return moved ? Outcome::Saved : Outcome::Failed;
+    return Outcome::Failed;
 }
 
 Outcome SaveOnce(const std::string& fileName, std::string_view data)

@@ -53,6 +53,16 @@ bool IsLink(const std::string& fileName)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// The folder a name is in is there, and is a folder.
+bool FolderExists(const std::string& fileName)
+{
+    std::string folder;
+    std::string leaf;
+    if (!SplitFileName(fileName, folder, leaf)) return false;
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 SaveTarget Unusable()
 {
     SaveTarget target;
@@ -78,6 +88,10 @@ SaveTarget FindSaveTarget(const std::string& fileName)
                 target.writeInPlace = target.kind == SaveTargetKind::DanglingLink;
                 return target;
             }
+            // While another save's replace has the file away from its name,
+            // the platform can answer that the path is missing: the file is
+            // opened again as long as its folder is there.
+            if (error == ERROR_PATH_NOT_FOUND && FolderExists(fileName)) continue;
             if (error != ERROR_ACCESS_DENIED) return Unusable();
             // A file its owner may write but not read gives a new file no
             // template: it is written in place.

@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "object/save_target.h"
 
@@ -112,6 +113,39 @@ void RemoveIfStale(const std::string& path)
     DeleteFileA(path.c_str());
 }
 
+// The random parts of the temporaries that this process's saves hold.
+// Where the platform renames a temporary only once it is closed, and so no
+// longer locked, another thread's look for stale temporaries would take it
+// for one left by a killed save; a killed process holds none.
+class TemporariesInUse {
+public:
+    void Add(const std::string& randomPart)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts.insert(randomPart);
+    }
+    void Remove(const std::string& randomPart) noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_parts.erase(randomPart);
+    }
+    bool Has(const std::string& randomPart) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_parts.count(randomPart) != 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_parts;
+};
+
+TemporariesInUse& InUse()
+{
+    static TemporariesInUse temporaries;
+    return temporaries;
+}
+
 }  // namespace
 
 SaveTemporary::~SaveTemporary()
@@ -123,6 +157,7 @@ void SaveTemporary::Keep() noexcept
 {
     m_kept = true;
     m_file.Reset();
+    InUse().Remove(m_randomPart);
 }
 
 // Deleted while still locked, so no other save ever finds it unlocked.
@@ -131,13 +166,15 @@ void SaveTemporary::Discard() noexcept
     if (!m_name.empty()) DeleteFileA(m_name.c_str());
     m_file.Reset();
     m_name.clear();
+    InUse().Remove(m_randomPart);
 }
 
 bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
 {
     if (templateFile == INVALID_HANDLE_VALUE) templateFile = nullptr;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string name = finalName + kNameSeparator + RandomPart() + kNameSuffix;
+        std::string randomPart = RandomPart();
+        std::string name = finalName + kNameSeparator + randomPart + kNameSuffix;
         FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, kTemporaryShare, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, templateFile));
         if (!file.IsValid()) {
@@ -147,11 +184,14 @@ bool SaveTemporary::Create(const std::string& finalName, HANDLE templateFile)
         }
         m_name = std::move(name);
         m_file = std::move(file);
+        m_randomPart = std::move(randomPart);
+        InUse().Add(m_randomPart);
         // Held by a save that found it stale in the instant before the lock:
         // that save deletes it, this one takes another name.
         if (MarkInUse(m_file.Get()) && GetFileInformationByHandle(m_file.Get(), &m_identity)) return true;
         m_file.Reset();
         m_name.clear();
+        InUse().Remove(m_randomPart);
     }
     return false;
 }
@@ -192,7 +232,9 @@ void RemoveStaleTemporaries(const std::string& finalName)
     if (!search) return;
     constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     do {
-        if (!(found.dwFileAttributes & kNotAFile) && IsTemporaryOf(leaf, found.cFileName))
+        const std::string_view name = found.cFileName;
+        if (!(found.dwFileAttributes & kNotAFile) && IsTemporaryOf(leaf, name) &&
+            !InUse().Has(std::string(name.substr(leaf.size() + 1, kRandomDigits))))
             RemoveIfStale(folder + found.cFileName);
     } while (FindNextFileA(search.Get(), &found));
 }

@@ -48,6 +48,9 @@ public:
 
 private:
     std::string m_name;
+    // The part of the name nobody can guess, which this process's other
+    // saves see among the temporaries in use.
+    std::string m_randomPart;
     FileHandle m_file;
     // The file's identity, as the platform tells it: volume and index.
     BY_HANDLE_FILE_INFORMATION m_identity{};

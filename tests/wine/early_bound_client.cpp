@@ -466,6 +466,74 @@ void TestDocumentAndElements(const std::wstring& workFolder)
     CHECK(FAILED(object->LoadXml(B(L"").Get())));
 }
 
+// Threads of one process saving their own documents to one file at once:
+// each save's search for temporaries left by killed saves opens the others'
+// temporaries, and the platform's ReplaceFile refuses a replacement that any
+// handle holds open. Every save must still succeed, and the file hold one
+// whole document with nothing left beside it.
+constexpr int kSavingThreads = 4;
+constexpr int kSavesPerThread = 60;
+
+struct SavingThread {
+    std::wstring fileName;
+    int number = 0;
+    int failedSaves = 0;
+    bool created = false;
+};
+
+DWORD WINAPI SaveRepeatedly(void* context)
+{
+    auto* thread = static_cast<SavingThread*>(context);
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+    {
+        ComPtr<IQivXml2> object;
+        thread->created =
+            SUCCEEDED(CoCreateInstance(CLSID_CQivXml, nullptr, CLSCTX_INPROC_SERVER, IID_IQivXml2, object.PutVoid()));
+        if (thread->created && SUCCEEDED(object->SetLong(B(L"By").Get(), thread->number))) {
+            for (int save = 0; save < kSavesPerThread; ++save)
+                thread->failedSaves += object->SaveToFile(B(thread->fileName.c_str()).Get()) != S_OK;
+        }
+    }
+    CoUninitialize();
+    return 0;
+}
+
+void TestConcurrentSaves(const std::wstring& workFolder)
+{
+    const std::wstring folder = workFolder + L"\\concurrent";
+    CHECK(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring fileName = folder + L"\\shared.xml";
+    SavingThread threads[kSavingThreads];
+    HANDLE handles[kSavingThreads];
+    for (int i = 0; i < kSavingThreads; ++i) {
+        threads[i].fileName = fileName;
+        threads[i].number = i;
+        handles[i] = CreateThread(nullptr, 0, SaveRepeatedly, &threads[i], 0, nullptr);
+        CHECK(handles[i] != nullptr);
+    }
+    for (HANDLE handle : handles) {
+        if (handle) WaitForSingleObject(handle, INFINITE);
+        if (handle) CloseHandle(handle);
+    }
+    int failedSaves = 0;
+    for (const SavingThread& thread : threads) {
+        CHECK(thread.created);
+        failedSaves += thread.failedSaves;
+    }
+    CheckStatus(failedSaves, 0, "saves that failed while other threads saved the same file", __LINE__);
+
+    ComPtr<IQivXml2> reader = NewObject();
+    if (!reader) return;
+    LONG by = -1;
+    CHECK_HR(reader->LoadFromFile(B(fileName.c_str()).Get()), S_OK);
+    CHECK_HR(reader->GetLong(B(L"By").Get(), &by), S_OK);
+    CHECK(by >= 0 && by < kSavingThreads);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.qivsave").c_str(), &found);
+    CHECK(search == INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -485,6 +553,7 @@ int wmain(int argc, wchar_t** argv)
     TestArrayOutParameters();
     TestNonFiniteItems();
     TestDocumentAndElements(argv[1]);
+    TestConcurrentSaves(argv[1]);
     // Every object is gone again.
     CHECK_HR(CanUnloadNow(), S_OK);
     CoUninitialize();
