@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document_file_fixture.h"
+#include "support/live_objects.h"
 #include "support/other_user.h"
 #include "support/step_hook.h"
 #include "support/temp_folder.h"
@@ -215,6 +216,60 @@ TEST_P(RivalSaveMidway, LeavesTheTemporaryInUseAndBothSave)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RivalSaveMidway, ::testing::ValuesIn(kBetweenWriteAndRename), StepCaseName);
+
+// Another save's replace has moved the target aside, as the platform's
+// replace does before it renames its own file in, when this save's replace
+// begins: the replace answers that the target is missing and has changed
+// nothing. The new file then goes in as where there was none; where even
+// that move fails, the save fails and leaves no temporary, since the only
+// copy of the old document is the one the other save holds.
+struct TargetAwayCase {
+    const char* name;
+    bool moveFails;
+};
+
+void PrintTo(const TargetAwayCase& c, std::ostream* out) { *out << c.name; }
+
+std::string TargetAwayCaseName(const ::testing::TestParamInfo<TargetAwayCase>& param) { return param.param.name; }
+
+class TargetAwayWhenTheReplaceBegins : public ::testing::TestWithParam<TargetAwayCase> {};
+
+TEST_P(TargetAwayWhenTheReplaceBegins, MovesTheNewFileInOrFailsLeavingNothing)
+{
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
+    TempFolder folder;
+    const std::string doc = folder.File("doc.xml");
+    const std::string aside = folder.File("aside.tmp");
+    WriteWholeFile(doc, kPreviousContent);
+    ComPtr<IQivXml2> object = MakeLoadedObject();
+    ASSERT_TRUE(object);
+
+    HRESULT status;
+    {
+        StepHook rivalReplace(STANDIN_STEP_REPLACE_FILE_START, [&](const std::string&) {
+            ASSERT_EQ(::rename(doc.c_str(), aside.c_str()), 0);
+            // The replace has passed its own fault point: the next rename is
+            // the save's move.
+            if (GetParam().moveFails) StandinArmFault(STANDIN_FAULT_FILE_RENAME, 1, FALSE);
+        });
+        status = SaveTo(object.Get(), doc);
+        StandinDisarmAllFaults();
+        EXPECT_EQ(rivalReplace.Reached(), 1);
+    }
+    EXPECT_EQ(ReadWholeFile(aside), kPreviousContent);
+    if (GetParam().moveFails) {
+        EXPECT_EQ(status, E_UNEXPECTED);
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"aside.tmp"});
+    } else {
+        EXPECT_EQ(status, S_OK);
+        EXPECT_EQ(ReadWholeFile(doc), XmlOf(object.Get()));
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"aside.tmp", "doc.xml"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, TargetAwayWhenTheReplaceBegins,
+                         ::testing::Values(TargetAwayCase{"Succeeds", false}, TargetAwayCase{"Fails", true}),
+                         TargetAwayCaseName);
 
 }  // namespace
 }  // namespace qiv::test
