@@ -232,9 +232,9 @@ void PrintTo(const TargetAwayCase& c, std::ostream* out) { *out << c.name; }
 
 std::string TargetAwayCaseName(const ::testing::TestParamInfo<TargetAwayCase>& param) { return param.param.name; }
 
-class TargetAwayWhenTheReplaceBegins : public ::testing::TestWithParam<TargetAwayCase> {};
+class SaveToFileTargetMovedAside : public ::testing::TestWithParam<TargetAwayCase> {};
 
-TEST_P(TargetAwayWhenTheReplaceBegins, MovesTheNewFileInOrFailsLeavingNothing)
+TEST_P(SaveToFileTargetMovedAside, MovesTheNewFileInOrFailsLeavingNothing)
 {
     QIV_REQUIRE_TEST_INSTRUMENTATION();
     TempFolder folder;
@@ -267,7 +267,7 @@ TEST_P(TargetAwayWhenTheReplaceBegins, MovesTheNewFileInOrFailsLeavingNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, TargetAwayWhenTheReplaceBegins,
+INSTANTIATE_TEST_SUITE_P(Moves, SaveToFileTargetMovedAside,
                          ::testing::Values(TargetAwayCase{"Succeeds", false}, TargetAwayCase{"Fails", true}),
                          TargetAwayCaseName);
 
