@@ -4,24 +4,24 @@
 
 namespace qivhost {
 
-const OptionSpec kHelpOption = {"help", 'h', nullptr};
-const OptionSpec kQuietOption = {"quiet", 'q', nullptr};
-const OptionSpec kProgIdOption = {"progid", '\0', "PROGID"};
-const OptionSpec kModuleOption = {"module", '\0', "MODULE"};
+const OptionDefinition kHelpOption = {"help", 'h', nullptr};
+const OptionDefinition kQuietOption = {"quiet", 'q', nullptr};
+const OptionDefinition kProgIdOption = {"progid", '\0', "PROGID"};
+const OptionDefinition kModuleOption = {"module", '\0', "MODULE"};
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name)
+const OptionDefinition* FindLong(const std::vector<OptionDefinition>& definitions, const std::string& name)
 {
-    for (const OptionSpec& spec : specs)
-        if (name == spec.name) return &spec;
+    for (const OptionDefinition& definition : definitions)
+        if (name == definition.name) return &definition;
     return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name)
+const OptionDefinition* FindShort(const std::vector<OptionDefinition>& definitions, char name)
 {
-    for (const OptionSpec& spec : specs)
-        if (spec.shortName != '\0' && spec.shortName == name) return &spec;
+    for (const OptionDefinition& definition : definitions)
+        if (definition.shortName != '\0' && definition.shortName == name) return &definition;
     return nullptr;
 }
 
@@ -33,7 +33,7 @@ bool LooksLikeNumber(const std::string& arg)
 
 }  // namespace
 
-bool CommandLine::Parse(const Arguments& args, const std::vector<OptionSpec>& specs, std::string& error)
+bool CommandLine::Parse(const Arguments& args, const std::vector<OptionDefinition>& definitions, std::string& error)
 {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -46,7 +46,7 @@ bool CommandLine::Parse(const Arguments& args, const std::vector<OptionSpec>& sp
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionDefinition* definition = nullptr;
         std::string shown;
         std::string value;
         bool valueAttached = false;
@@ -54,39 +54,39 @@ bool CommandLine::Parse(const Arguments& args, const std::vector<OptionSpec>& sp
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             shown = "--" + name;
-            spec = FindLong(specs, name);
+            definition = FindLong(definitions, name);
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
                 valueAttached = true;
             }
         } else {
             shown = arg.substr(0, 2);
-            spec = FindShort(specs, arg[1]);
+            definition = FindShort(definitions, arg[1]);
             if (arg.size() > 2) {
                 value = arg.substr(2);
                 valueAttached = true;
             }
         }
-        if (!spec) {
+        if (!definition) {
             error = "unknown option '" + shown + "'";
             return false;
         }
-        if (!spec->valueName) {
+        if (!definition->valueName) {
             if (valueAttached) {
                 error = "option '" + shown + "' takes no value";
                 return false;
             }
-            m_flags.insert(spec->name);
+            m_flags.insert(definition->name);
             continue;
         }
         if (!valueAttached) {
             if (i + 1 >= args.size()) {
-                error = "option '" + shown + "' needs a value (" + spec->valueName + ")";
+                error = "option '" + shown + "' needs a value (" + definition->valueName + ")";
                 return false;
             }
             value = args[++i];
         }
-        m_values[spec->name] = value;
+        m_values[definition->name] = value;
     }
     return true;
 }

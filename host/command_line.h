@@ -13,7 +13,7 @@ namespace qivhost {
 
 using Arguments = std::vector<std::string>;
 
-struct OptionSpec {
+struct OptionDefinition {
     const char* name;       // without the leading "--"
     char shortName;         // '\0' when there is none
     const char* valueName;  // null for a flag
@@ -23,7 +23,7 @@ class CommandLine {
 public:
     // False with a message naming the option that is unknown, lacks its
     // value or has one it does not take.
-    bool Parse(const Arguments& args, const std::vector<OptionSpec>& specs, std::string& error);
+    bool Parse(const Arguments& args, const std::vector<OptionDefinition>& definitions, std::string& error);
 
     bool Has(const std::string& name) const { return m_flags.count(name) > 0 || m_values.count(name) > 0; }
     // The option's last value, or fallback when it was not given.
@@ -37,10 +37,10 @@ private:
 };
 
 // Options that every command takes: --help (-h) and --quiet (-q).
-extern const OptionSpec kHelpOption;
-extern const OptionSpec kQuietOption;
+extern const OptionDefinition kHelpOption;
+extern const OptionDefinition kQuietOption;
 // --progid and --module, for the commands that create the helper object.
-extern const OptionSpec kProgIdOption;
-extern const OptionSpec kModuleOption;
+extern const OptionDefinition kProgIdOption;
+extern const OptionDefinition kModuleOption;
 
 }  // namespace qivhost

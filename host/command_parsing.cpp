@@ -5,7 +5,7 @@
 
 namespace qivhost {
 
-bool ParseCommand(const char* command, const Arguments& args, std::vector<OptionSpec> options, CommandLine& line,
+bool ParseCommand(const char* command, const Arguments& args, std::vector<OptionDefinition> options, CommandLine& line,
                   int& exitCode)
 {
     options.push_back(kHelpOption);

@@ -21,7 +21,7 @@ int DeleteCommand(const Arguments& args);
 // Reads the command's options (its own, and --help and --quiet). False when
 // the command is done already: its help was printed (exit code 0), or the
 // arguments were wrong and a message says how (exit code 2).
-bool ParseCommand(const char* command, const Arguments& args, std::vector<OptionSpec> options, CommandLine& line,
+bool ParseCommand(const char* command, const Arguments& args, std::vector<OptionDefinition> options, CommandLine& line,
                   int& exitCode);
 
 // A usage message, "qivxml COMMAND: message (see ...)"; answers kExitUsage.

@@ -16,8 +16,8 @@
 namespace qivhost {
 namespace {
 
-const OptionSpec kJsonOption = {"json", '\0', nullptr};
-const OptionSpec kDecodedOption = {"decoded", '\0', nullptr};
+const OptionDefinition kJsonOption = {"json", '\0', nullptr};
+const OptionDefinition kDecodedOption = {"decoded", '\0', nullptr};
 
 const char16_t kEncodedAttribute[] = u"ENCODED";
 

@@ -13,7 +13,7 @@
 namespace qivhost {
 namespace {
 
-const OptionSpec kKeepGoingOption = {"keep-going", 'k', nullptr};
+const OptionDefinition kKeepGoingOption = {"keep-going", 'k', nullptr};
 const char kStandardInputName[] = "<stdin>";
 constexpr size_t kReadBlock = 64 * 1024;
 

@@ -18,10 +18,10 @@
 namespace qivhost {
 namespace {
 
-const OptionSpec kTypeOption = {"type", 't', "TYPE"};
-const OptionSpec kEscapedOption = {"escaped", 'e', nullptr};
-const OptionSpec kJsonOption = {"json", '\0', nullptr};
-const OptionSpec kArrayOption = {"array", '\0', nullptr};
+const OptionDefinition kTypeOption = {"type", 't', "TYPE"};
+const OptionDefinition kEscapedOption = {"escaped", 'e', nullptr};
+const OptionDefinition kJsonOption = {"json", '\0', nullptr};
+const OptionDefinition kArrayOption = {"array", '\0', nullptr};
 
 bool TakeType(const char* command, const CommandLine& line, const ValueType*& type, int& exitCode)
 {
