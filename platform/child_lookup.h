@@ -1,32 +1,7 @@
-// An optional capability of the XML document component: a lookup of an
-// element's child elements by tag name that the component answers from
-// its own tree, instead of through a scan of the children one IXMLElement
-// request at a time. Our own component offers it on its documents; the
-// platform's does not, and the helper object then scans. Asked for at run
-// time with QueryInterface on the document; declared here, in no platform
-// header, by its identifier and method table (the component declares the
-// same, token for token, as one type).
-//
-// Both methods answer what a scan of parent's children in document order
-// would: S_OK with the first child element whose tag name equals the name
-// without regard to ASCII case, or with null when none does; S_FALSE with
-// null when parent has no children. FindChildElement takes length units of
-// plain ASCII without NUL; FindItemElement the number of the item element
-// "VALUEn", in plain decimal. Any failure means that the component cannot
-// tell (a name or a tag that is not plain ASCII, another component's
-// element, memory running out): the caller scans.
+// The document component's optional child lookup, from the toolkit.
 #pragma once
+
+#include <comkit/child_lookup.h>
 
 #include "platform/interface_id.h"
 #include "platform/platform.h"
-
-inline constexpr IID IID_IQivChildLookup = {
-    0x913EE3EE, 0x8F2D, 0x490A, {0x83, 0x5B, 0x3B, 0x5C, 0x89, 0xB1, 0xE2, 0xCD}};
-
-struct IQivChildLookup : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE FindChildElement(IXMLElement* parent, const OLECHAR* name, UINT length,
-                                                       IXMLElement** found) = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindItemElement(IXMLElement* parent, LONG number, IXMLElement** found) = 0;
-};
-
-COMKIT_INTERFACE(IQivChildLookup, IUnknown, IID_IQivChildLookup);
