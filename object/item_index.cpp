@@ -12,10 +12,45 @@ namespace qiv {
 // The child lookup's own scan, made once for the whole run: each child
 // that names an item of the run is kept with its tag request's status, the
 // first of each number only, as the lookup takes the first match.
-void ItemIndex::Build(IXMLElement* array, LONG first, std::int64_t count)
+// Each lookup answers what the scan would for its one name, and a scan the
+// lookup can answer never ends early or passes a child over: the index is
+// complete, and a miss answers the scan's last status. A run longer than
+// the children holds missing items; it is scanned, in time that follows the
+// children rather than the run.
+bool ItemIndex::LookUpEach(IXMLElement* array, LONG first, std::int64_t count, IQivChildLookup& lookup)
+{
+    ComPtr<IXMLElementCollection> children;
+    LONG length = 0;
+    if (FAILED(array->get_children(children.Put())) || !children || FAILED(children->get_length(&length)) ||
+        count > length) {
+        return false;
+    }
+    HRESULT missStatus = S_OK;
+    for (std::int64_t offset = 0; offset < count; ++offset) {
+        const LONG number = static_cast<LONG>(first + offset);
+        ComPtr<IXMLElement> found;
+        HRESULT status = S_OK;
+        if (!LookUpItemElement(&lookup, array, number, found, status)) {
+            m_entries.clear();
+            return false;
+        }
+        if (found) {
+            m_entries.emplace(number, Entry{std::move(found), status});
+        } else {
+            missStatus = status;
+        }
+    }
+    m_missStatus = missStatus;
+    m_complete = true;
+    return true;
+}
+
+void ItemIndex::Build(IXMLElement* array, LONG first, std::int64_t count, IQivChildLookup* lookup)
 {
     m_entries.clear();
+    m_missStatus = S_OK;
     m_complete = false;
+    if (lookup && LookUpEach(array, first, count, *lookup)) return;
     const ChildScan scan = ScanChildren(array, [&](ComPtr<IXMLElement>& child, BSTR tag, HRESULT tagStatus) {
         LONG number = 0;
         if (!ParseItemName(tag, number)) return false;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/child_lookup.h"
 #include "platform/com_ptr.h"
 #include "platform/platform.h"
 
@@ -23,8 +24,10 @@ public:
     };
 
     // Scans the children of array for the item numbers first to
-    // first + count - 1. May throw std::bad_alloc.
-    void Build(IXMLElement* array, LONG first, std::int64_t count);
+    // first + count - 1; with the document's child lookup, looks each
+    // number up instead where the lookup answers them all (a run no longer
+    // than the children). May throw std::bad_alloc.
+    void Build(IXMLElement* array, LONG first, std::int64_t count, IQivChildLookup* lookup = nullptr);
 
     // The entry of an item number, or null when the lookup would miss.
     const Entry* Find(LONG number) const;
@@ -42,6 +45,9 @@ public:
     std::vector<LONG> NumbersDescending() const;
 
 private:
+    // The lookups of every number, when the lookup answers them all.
+    bool LookUpEach(IXMLElement* array, LONG first, std::int64_t count, IQivChildLookup& lookup);
+
     std::unordered_map<LONG, Entry> m_entries;
     HRESULT m_missStatus = S_OK;
     bool m_complete = true;
