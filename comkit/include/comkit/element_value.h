@@ -27,6 +27,14 @@
 //   at 0 would), with one text node its text replaced (put_text), with one
 //   element child put_text's E_NOTIMPL, with a lone comment or processing
 //   instruction or another number of children E_FAIL and nothing touched.
+// - FindItemRun: what one scan of array's children in document order finds
+//   for the item elements "VALUEn" of the numbers first to first+count-1
+//   (names without regard to ASCII case, n in plain decimal): items, count
+//   null pointers from the caller, gets the first match of each number with
+//   a reference; *answer is the last request's status (S_OK), or the
+//   E_OUTOFMEMORY that ended the scan, with the items found before it. A
+//   childless array, and children with a tag that is not plain ASCII, are
+//   left to the caller's scan.
 // - AppendNamedElement: createElement, put_tagName and addChild at the end,
 //   as a path step makes a missing element; *element holds the new element
 //   once it is named, also when attaching it failed.
@@ -42,6 +50,8 @@ struct IQivElementValue : public IUnknown {
                                                      HRESULT* answer) = 0;
     virtual HRESULT STDMETHODCALLTYPE WriteSingleText(IXMLElement* element, const char* text, UINT length,
                                                       HRESULT* answer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindItemRun(IXMLElement* array, LONG first, UINT count, IXMLElement** items,
+                                                  HRESULT* answer) = 0;
     virtual HRESULT STDMETHODCALLTYPE AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
                                                          IXMLElement** element, HRESULT* answer) = 0;
 };

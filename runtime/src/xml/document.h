@@ -93,6 +93,8 @@ public:
                                              HRESULT* answer) override;
     HRESULT STDMETHODCALLTYPE WriteSingleText(IXMLElement* element, const char* text, UINT length,
                                               HRESULT* answer) override;
+    HRESULT STDMETHODCALLTYPE FindItemRun(IXMLElement* array, LONG first, UINT count, IXMLElement** items,
+                                          HRESULT* answer) override;
     HRESULT STDMETHODCALLTYPE AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
                                                  IXMLElement** element, HRESULT* answer) override;
 

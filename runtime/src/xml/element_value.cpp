@@ -4,7 +4,9 @@
 // point that those requests pass stays on the way, in their order: the
 // children's collection, the text's automation string, the new node.
 #include <climits>
+#include <cstdint>
 
+#include "xml/child_index.h"
 #include "xml/document.h"
 #include "xml/element_value.h"
 #include "xml/xml_platform.h"
@@ -52,6 +54,36 @@ bool IsPlainAsciiText(XmlStringView text) noexcept
     for (OLECHAR unit : text) {
         if (unit == 0 || unit >= kFirstNonAscii) return false;
     }
+    return true;
+}
+
+// The number that an item tag names: "value" in any case and the plain
+// decimal of a LONG (no leading zero, no "-0"), as the item names are spelt.
+bool ItemNumber(XmlStringView tag, LONG& number) noexcept
+{
+    static constexpr char kPrefix[] = "value";
+    constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+    constexpr size_t kMostDigits = 10;
+    if (tag.size() <= kPrefixLength) return false;
+    for (size_t i = 0; i < kPrefixLength; ++i) {
+        const OLECHAR unit = tag[i];
+        const OLECHAR folded = unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit;
+        if (folded != static_cast<OLECHAR>(kPrefix[i])) return false;
+    }
+    size_t at = kPrefixLength;
+    const bool negative = tag[at] == '-';
+    if (negative) ++at;
+    const size_t digits = tag.size() - at;
+    if (digits == 0 || digits > kMostDigits) return false;
+    if (tag[at] == '0' && (digits > 1 || negative)) return false;
+    int64_t magnitude = 0;
+    for (; at < tag.size(); ++at) {
+        if (tag[at] < '0' || tag[at] > '9') return false;
+        magnitude = magnitude * 10 + (tag[at] - '0');
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    number = static_cast<LONG>(value);
     return true;
 }
 
@@ -134,6 +166,49 @@ HRESULT STDMETHODCALLTYPE Document::WriteSingleText(IXMLElement* element, const 
         });
         return S_OK;
     });
+}
+
+HRESULT STDMETHODCALLTYPE Document::FindItemRun(IXMLElement* array, LONG first, UINT count, IXMLElement** items,
+                                                HRESULT* answer)
+{
+    if (!answer || (!items && count > 0)) return E_POINTER;
+    *answer = S_OK;
+    ComPtr<Node> node = Node::FromInterface(array);
+    if (!node) return kStatusValueDeclined;
+    const ChildList& children = node->Children();
+    if (children.Empty()) return kStatusValueDeclined;
+    // Handed back only once the whole answer is known.
+    const auto dropFound = [&] {
+        for (UINT i = 0; i < count; ++i) {
+            if (items[i]) items[i]->Release();
+            items[i] = nullptr;
+        }
+    };
+    if (CollectionFails()) {
+        *answer = E_OUTOFMEMORY;
+        return S_OK;
+    }
+    for (Node* child : children) {
+        if (child->Type() != NodeType::Element) continue;
+        const XmlStringView tag = child->Name();
+        if (tag.empty()) continue;
+        if (!IsPlainAsciiTag(tag)) {
+            dropFound();
+            return kStatusValueDeclined;
+        }
+        // get_tagName's string.
+        if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) {
+            *answer = E_OUTOFMEMORY;
+            return S_OK;
+        }
+        LONG number = 0;
+        if (!ItemNumber(tag, number)) continue;
+        const int64_t offset = static_cast<int64_t>(number) - first;
+        if (offset < 0 || offset >= count || items[offset]) continue;
+        child->AddRef();
+        items[offset] = child;
+    }
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Document::AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
