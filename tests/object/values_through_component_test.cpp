@@ -164,15 +164,7 @@ TEST_P(ValuesThroughComponent, ReadsTheSameTextAndStatus)
 
 TEST_P(ValuesThroughComponent, WritesTheSameDocumentAndStatus)
 {
-    const std::string texts[] = {"7",
-                                 "",
-                                 "1 < 2 & 3",
-                                 kLongText,
-                                 "Stra\xDF"
-                                 "e",
-                                 "bad\x01",
-                                 "a\r\nb",
-                                 "a\tb"};
+    const std::string texts[] = {"7", "", "1 < 2 & 3", kLongText, "Stra\337e", "bad\x01", "a\r\nb", "a\tb"};
     for (const std::string& text : texts) {
         Prepare();
         EXPECT_EQ(m_paths.Fast().WriteElementText(m_fast.Get(), text),
@@ -189,8 +181,7 @@ TEST_P(ValuesThroughComponent, MakesTheSameNewElementAndStatus)
                                  "w",
                                  "1bad",
                                  "a b",
-                                 "Stra\xDF"
-                                 "e",
+                                 "Stra\337e",
                                  "a-name-longer-than-sixty-four-"
                                  "characters-which-goes-another-way"};
     for (const std::string& name : names) {
