@@ -40,23 +40,6 @@ const char* const kNames[] = {"V", "w", "L", "New", "VALUE0", "value1", "1bad", 
 constexpr size_t kMostHeld = 24;
 constexpr LONG kLongestRun = 8;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool More() const { return m_at < m_size; }
-    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-    template <class T, size_t N>
-    const T& Pick(const T (&choices)[N])
-    {
-        return choices[Byte() % N];
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
 // One document with its store; Fast's may use the component's capabilities.
 struct Side {
     qiv::ComPtr<IXMLDocument> document;
@@ -139,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (a && held.size() < kMostHeld) held.emplace_back(std::move(a), std::move(b));
     };
 
-    Input input(data, size);
+    qivfuzz::Input input(data, size);
     load(input.Pick(kDocuments));
     while (input.More()) {
         const uint8_t op = input.Byte();
