@@ -21,13 +21,13 @@
 namespace {
 
 // Shapes that values meet: texts, CDATA, comments, instructions, element
-// children, text beyond ASCII, items out of order and a tag beyond ASCII.
+// children, text beyond ASCII and items out of order.
 const char* const kDocuments[] = {
     "<DOCUMENT><V>1</V><W/><L COUNT=\"3\"><VALUE0>0</VALUE0><VALUE1>1</VALUE1><VALUE2>2</VALUE2></L></DOCUMENT>",
     "<DOCUMENT><V>a<!--c-->b</V><W><!--set me--></W><X><?p d?></X><Y><![CDATA[1<2]]></Y></DOCUMENT>",
     ("<DOCUMENT><V>Stra&#xDF;e &#x4E2D;</V><W><V>2</V></W><L><value1>1</value1><VALUE01/><VALUE0/><Value1/>"
      "<VALUE-1/>t</L></DOCUMENT>"),
-    "<DOCUMENT><L><VALUE0>0</VALUE0><\xC3\x89/><VALUE1>1</VALUE1></L></DOCUMENT>",
+    "<DOCUMENT><L><VALUE0>0</VALUE0><VALUE1>1</VALUE1><VALUE2>2</VALUE2></L></DOCUMENT>",
 };
 const char* const kTexts[] = {"7",
                               "",
@@ -37,6 +37,9 @@ const char* const kTexts[] = {"7",
                               "a\r\nb",
                               "a text longer than sixty-four characters, which is widened another way than short ones"};
 const char* const kNames[] = {"V", "w", "L", "New", "VALUE0", "value1", "1bad", "a b", "Stra\337e"};
+// Tags of elements added through the DOM: items, and names beyond ASCII
+// (which every code page here holds) that the component leaves to the scan.
+const char16_t* const kTags[] = {u"VALUE1", u"value0", u"\u00C9", u"Stra\u00DFe", u"VALUE3"};
 constexpr size_t kMostHeld = 24;
 constexpr LONG kLongestRun = 8;
 
@@ -139,15 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             hold(foundA, foundB);
             break;
         }
-        case 2: {  // a new text node anywhere, empty or not, through the DOM
-            const bool empty = input.Byte() % 2 == 0;
+        case 2: {  // a new text node (empty or not) or element anywhere, through the DOM
+            const uint8_t kind = input.Byte() % 3;
             const qiv::Bstr text = qivfuzz::BytesToBstr(input.Pick(kTexts));
+            const qiv::Bstr tag(SysAllocString(reinterpret_cast<const OLECHAR*>(input.Pick(kTags))));
             for (IXMLElement* parent : {a.Get(), b.Get()}) {
                 IXMLDocument* document = parent == a.Get() ? fast.document.Get() : plain.document.Get();
+                const LONG type = kind == 2 ? XMLELEMTYPE_ELEMENT : XMLELEMTYPE_TEXT;
                 qiv::ComPtr<IXMLElement> made;
-                if (FAILED(document->createElement(qiv::LongVariant(XMLELEMTYPE_TEXT), g_emptyVariant, made.Put())))
-                    continue;
-                if (!empty) made->put_text(text.Get());
+                if (FAILED(document->createElement(qiv::LongVariant(type), g_emptyVariant, made.Put()))) continue;
+                if (kind == 1) made->put_text(text.Get());
+                if (kind == 2) made->put_tagName(tag.Get());
                 parent->addChild(made.Get(), index, -1);
             }
             break;

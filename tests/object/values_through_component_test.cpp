@@ -199,10 +199,13 @@ TEST_P(ValuesThroughComponent, MakesTheSameNewElementAndStatus)
 INSTANTIATE_TEST_SUITE_P(Shapes, ValuesThroughComponent, ::testing::ValuesIn(kShapes),
                          [](const auto& param) { return TestName(param.param.name); });
 
-// Arrays whose items the component finds in one scan of the children.
+// Arrays whose items the component finds in one scan of the children;
+// where insertedTag is given, an element of that name goes in second
+// through the DOM (a name beyond ASCII, whatever the code page).
 struct ArrayShape {
     const char* name;
     const char* xml;
+    const char16_t* insertedTag = nullptr;
 };
 
 const ArrayShape kArrays[] = {
@@ -214,8 +217,7 @@ const ArrayShape kArrays[] = {
      "<VALUE-1>m</VALUE-1><!--c--><VALUE4><a/></VALUE4>text<VALUE5/><VALUE2147483647>9</VALUE2147483647>"
      "</L></DOCUMENT>"},
     {"a tag beyond ASCII among the items",
-     "<DOCUMENT><L COUNT=\"3\"><VALUE0>1</VALUE0><\xC3\x89>e</\xC3\x89><VALUE1>2</VALUE1><VALUE2>3</VALUE2></L>"
-     "</DOCUMENT>"},
+     "<DOCUMENT><L COUNT=\"3\"><VALUE0>1</VALUE0><VALUE1>2</VALUE1><VALUE2>3</VALUE2></L></DOCUMENT>", u"\u00C9"},
     {"a count far beyond the items",
      "<DOCUMENT><L COUNT=\"100000\"><VALUE0>1</VALUE0><VALUE7>7</VALUE7></L></DOCUMENT>"},
     {"no items", "<DOCUMENT><L COUNT=\"3\"/></DOCUMENT>"},
@@ -223,6 +225,14 @@ const ArrayShape kArrays[] = {
      "<DOCUMENT><L COUNT=\"2\"><VALUE0>1<!--c-->2</VALUE0><VALUE1><?p?></VALUE1></L>"
      "</DOCUMENT>"},
 };
+
+void InsertElement(IXMLDocument* document, IXMLElement* parent, const char16_t* tag)
+{
+    ComPtr<IXMLElement> element;
+    ASSERT_EQ(document->createElement(LongVariant(XMLELEMTYPE_ELEMENT), g_emptyVariant, element.Put()), S_OK);
+    ASSERT_EQ(element->put_tagName(MakeBstr(std::u16string(tag)).Get()), S_OK);
+    ASSERT_EQ(parent->addChild(element.Get(), 1, -1), S_OK);
+}
 
 // A getter's answer as text, whatever its kind.
 std::string ArrayText(const VARIANT& values)
@@ -260,6 +270,10 @@ TEST_P(BulkThroughComponent, ReadsAndWritesRunsAlike)
         const std::string where =
             std::string(GetParam().name) + ", items " + std::to_string(run.first) + " on, " + std::to_string(run.count);
         paths.Load(GetParam().xml);
+        if (GetParam().insertedTag) {
+            InsertElement(paths.FastDocument(), paths.FastElement("L").Get(), GetParam().insertedTag);
+            InsertElement(paths.PlainDocument(), paths.PlainElement("L").Get(), GetParam().insertedTag);
+        }
         std::vector<std::string> fastList;
         std::vector<std::string> plainList;
         EXPECT_EQ(paths.Fast().ReadValueRange(path.Get(), run.first, run.count, fastList),
