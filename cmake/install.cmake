@@ -46,10 +46,10 @@ install(CODE "
 # Headers: the platform's (runtime/include), the toolkit's, the interface
 # and the two platform-view headers it includes, in the folders they name.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/runtime/include/ DESTINATION ${QIV_INSTALL_INCLUDE_DIR})
-# The child lookup is a private contract between the object and our
-# document component: clients get no declaration of it.
+# The child lookup and the element values are private contracts between the
+# object and our document component: clients get no declaration of them.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/comkit/include/comkit DESTINATION ${QIV_INSTALL_INCLUDE_DIR}
-        PATTERN child_lookup.h EXCLUDE)
+        PATTERN child_lookup.h EXCLUDE PATTERN element_value.h EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/object/qiv_xml_interface.h DESTINATION ${QIV_INSTALL_INCLUDE_DIR}/object)
 install(FILES ${CMAKE_SOURCE_DIR}/platform/interface_id.h ${CMAKE_SOURCE_DIR}/platform/platform.h
         DESTINATION ${QIV_INSTALL_INCLUDE_DIR}/platform)

@@ -41,18 +41,6 @@ const LONG kProbeItems[] = {-1, 0, 1, 2, 3, 10, 11};
 constexpr size_t kMostHeld = 24;
 constexpr int kLongestBurst = 24;
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool More() const { return m_at < m_size; }
-    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_at = 0;
-};
-
 qiv::Bstr NameBstr(uint8_t pick)
 {
     const char16_t* name = kNames[pick % (sizeof kNames / sizeof kNames[0])];
@@ -103,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qivfuzz::Check(root.Get() != nullptr, "no root");
     held.push_back(root);
 
-    Input input(data, size);
+    qivfuzz::Input input(data, size);
     while (input.More()) {
         const uint8_t op = input.Byte();
         IXMLElement* target = held[input.Byte() % held.size()].Get();

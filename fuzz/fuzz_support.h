@@ -39,6 +39,25 @@ std::string XmlOf(IQivXml2* object);
 // component is broken and libFuzzer keeps the input that showed it.
 void Check(bool condition, const char* what);
 
+// The input's bytes one at a time, zero once they run out.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool More() const { return m_at < m_size; }
+    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    // One of the choices, by the next byte.
+    template <class T, size_t N>
+    const T& Pick(const T (&choices)[N])
+    {
+        return choices[Byte() % N];
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
 // Remembers the live stand-in objects and the module's lock count at the
 // start of one input and checks both are back when it ends, so a leak of a
 // BSTR, array, stream or node is a crash with the input that made it.

@@ -89,8 +89,8 @@ HRESULT FormatElement(SAFEARRAY* array, VARTYPE elementType, LONG index, std::st
 // only the items' own children do.
 class ItemLookup {
 public:
-    ItemLookup(IXMLElement* array, LONG firstItem, LONG count) noexcept
-        : m_array(array), m_firstItem(firstItem), m_count(count)
+    ItemLookup(IXMLElement* array, LONG firstItem, LONG count, IQivElementValue* values) noexcept
+        : m_array(array), m_firstItem(firstItem), m_count(count), m_values(values)
     {}
 
     // May throw std::bad_alloc.
@@ -98,7 +98,7 @@ public:
     {
         item.Reset();
         if (!m_built) {
-            m_index.Build(m_array, m_firstItem, m_count);
+            m_index.Build(m_array, m_firstItem, m_count, m_values);
             m_built = true;
         }
         const ItemIndex::Entry* entry = m_index.Find(number);
@@ -111,6 +111,7 @@ private:
     IXMLElement* m_array;
     LONG m_firstItem;
     LONG m_count;
+    IQivElementValue* m_values;
     bool m_built = false;
     ItemIndex m_index;
 };
@@ -143,7 +144,7 @@ HRESULT WriteRun(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstIt
     RETURN_IF_FAILED(status);
 
     // firstItem + i stays below firstItem + count <= itemCount: no overflow.
-    ItemLookup items(array.Get(), firstItem, count);
+    ItemLookup items(array.Get(), firstItem, count, store.Capabilities().elementValue.Get());
     PassStatus loop(status);
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IXMLElement> item;
@@ -182,7 +183,7 @@ public:
         PassStatus loop(status);
         if (count == 0) return loop.Result();
         ItemIndex items;
-        items.Build(array.Get(), firstItem, count);
+        items.Build(array.Get(), firstItem, count, store.Capabilities().elementValue.Get());
         // The passes in run order: those over missing items between two
         // that exist all answer the index's miss status, once is enough.
         LONG next = 0;

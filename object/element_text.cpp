@@ -3,6 +3,8 @@
 // processing instruction as its only child, is refused untouched.
 #include "object/element_text.h"
 
+#include <climits>
+
 #include "object/document_nodes.h"
 #include "object/module_state.h"
 #include "object/property_store.h"
@@ -24,6 +26,34 @@ HRESULT OnlyChild(IXMLElementCollection* children, ComPtr<IXMLElement>& child)
     ComPtr<IDispatch> item;
     RETURN_IF_FAILED(children->item(LongVariant(kFirstChild), g_emptyVariant, item.Put()));
     return QueryTo(item.Get(), child);
+}
+
+// The value read by the component in one call, when it can: the answer and
+// the text are those of the requests below.
+bool ReadThroughComponent(IQivElementValue* values, IXMLElement* element, std::string& text, HRESULT& answer)
+{
+    if (!values) return false;
+    // The string's own room first, which holds most numbers.
+    text.resize(text.capacity());
+    UINT length = 0;
+    HRESULT status = values->ReadSingleText(element, text.data(), static_cast<UINT>(text.size()), &length, &answer);
+    if (status == S_FALSE) {
+        text.resize(length);
+        status = values->ReadSingleText(element, text.data(), length, &length, &answer);
+    }
+    if (status != S_OK) {
+        text.clear();
+        return false;
+    }
+    text.resize(length);
+    return true;
+}
+
+// The value written by the component in one call, when it can.
+bool WriteThroughComponent(IQivElementValue* values, IXMLElement* element, const std::string& text, HRESULT& answer)
+{
+    if (!values || text.size() > UINT_MAX) return false;
+    return values->WriteSingleText(element, text.data(), static_cast<UINT>(text.size()), &answer) == S_OK;
 }
 
 }  // namespace
@@ -57,6 +87,8 @@ HRESULT PropertyStore::ReadElementText(IXMLElement* element, std::string& text)
 {
     text.clear();
     RETURN_HR_IF_NULL(E_INVALIDARG, element);
+    HRESULT answer = S_OK;
+    if (ReadThroughComponent(Capabilities().elementValue.Get(), element, text, answer)) return answer;
 
     ComPtr<IXMLElementCollection> children;
     HRESULT status = element->get_children(children.Put());
@@ -80,6 +112,8 @@ HRESULT PropertyStore::ReadElementText(IXMLElement* element, std::string& text)
 HRESULT PropertyStore::WriteElementText(IXMLElement* element, const std::string& text)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, element);
+    HRESULT answer = S_OK;
+    if (WriteThroughComponent(Capabilities().elementValue.Get(), element, text, answer)) return answer;
     const Bstr value = ToBstr(text);
 
     ComPtr<IXMLElement> child;

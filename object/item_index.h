@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com_ptr.h"
+#include "platform/element_value.h"
 #include "platform/platform.h"
 
 namespace qiv {
@@ -23,8 +24,10 @@ public:
     };
 
     // Scans the children of array for the item numbers first to
-    // first + count - 1. May throw std::bad_alloc.
-    void Build(IXMLElement* array, LONG first, std::int64_t count);
+    // first + count - 1; the document component makes the scan when it
+    // offers element values and can (values may be null). May throw
+    // std::bad_alloc.
+    void Build(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue* values = nullptr);
 
     // The entry of an item number, or null when the lookup would miss.
     const Entry* Find(LONG number) const;
@@ -42,7 +45,15 @@ public:
     std::vector<LONG> NumbersDescending() const;
 
 private:
+    // The scan made by the component, into m_run, when it can.
+    bool ScanInComponent(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue& values);
+
+    // Either the entries by number (a scan through IXMLElement) or the run
+    // by position from m_first (the component's scan, every status S_OK).
     std::unordered_map<LONG, Entry> m_entries;
+    std::vector<Entry> m_run;
+    LONG m_first = 0;
+    bool m_byPosition = false;
     HRESULT m_missStatus = S_OK;
     bool m_complete = true;
 };

@@ -1,6 +1,7 @@
 // Property paths: "A.B" names child B of child A of the root; "L[2]" names
 // the item element VALUE2 of L. Every lookup starts again at the root and
 // scans children in document order; nothing is cached.
+#include <climits>
 #include <string>
 #include <string_view>
 
@@ -12,13 +13,30 @@
 #include "platform/working_string.h"
 
 namespace qiv {
-IQivChildLookup* PropertyStore::ChildLookup() noexcept
+namespace {
+
+// The new element made, named and attached by the component in one call,
+// when it can: the answer and the element are those of AddNode.
+bool AppendThroughComponent(IQivElementValue* values, IXMLElement* parent, const std::string& name,
+                            ComPtr<IXMLElement>& made, HRESULT& answer)
 {
-    if (!m_childLookupAsked) {
-        m_childLookup = ChildLookupOf(m_document);
-        m_childLookupAsked = true;
+    if (!values || name.size() > UINT_MAX) return false;
+    const HRESULT status =
+        values->AppendNamedElement(parent, name.data(), static_cast<UINT>(name.size()), made.Put(), &answer);
+    if (status == S_OK) return true;
+    made.Reset();
+    return false;
+}
+
+}  // namespace
+
+const DocumentCapabilities& PropertyStore::Capabilities() noexcept
+{
+    if (!m_capabilities) {
+        m_ownCapabilities = DocumentCapabilities::Of(m_document);
+        m_capabilities = &m_ownCapabilities;
     }
-    return m_childLookup.Get();
+    return *m_capabilities;
 }
 
 HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element,
@@ -42,7 +60,7 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
 
     ComPtr<IXMLElement> found;
     ChildScan scan;
-    if (!LookUpChildElement(ChildLookup(), parentElement.Get(), name, found, scan.status)) {
+    if (!LookUpChildElement(Capabilities().childLookup.Get(), parentElement.Get(), name, found, scan.status)) {
         scan = ScanForChildElement(parentElement.Get(), name, found);
     }
     if (found) {
@@ -53,8 +71,12 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
     if (scan.ended || !create) return scan.status;
 
     RETURN_HR_IF_NULL(E_FAIL, m_document);
-    const Bstr tagName = ToBstr(name);
     ComPtr<IXMLElement> newElement;
+    if (AppendThroughComponent(Capabilities().elementValue.Get(), parentElement.Get(), name, newElement, status)) {
+        *element = newElement.Detach();
+        return status;
+    }
+    const Bstr tagName = ToBstr(name);
     status = AddNode(m_document, parentElement.Get(), NodeKind::Element, tagName.Get(), kAppend, newElement);
     // Handed back also when attaching it failed.
     *element = newElement.Detach();
@@ -108,7 +130,7 @@ HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** elemen
         RETURN_IF_FAILED(VariantChangeType(index.Get(), index.Get(), 0, VT_I4));
 
         // Item elements are made by the array operations, never here.
-        if (!LookUpItemElement(ChildLookup(), current.Get(), index->lVal, next, status)) {
+        if (!LookUpItemElement(Capabilities().childLookup.Get(), current.Get(), index->lVal, next, status)) {
             status = FindChildElement(current.Get(), ItemName(index->lVal), next.Put(), false);
         }
         if (!next) return status;

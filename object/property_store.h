@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "object/document_capabilities.h"
 #include "object/qiv_xml_interface.h"
-#include "platform/child_lookup.h"
 #include "platform/com_ptr.h"
 #include "platform/error_boundary.h"
 #include "platform/platform.h"
@@ -36,11 +36,20 @@ public:
     // object is the one whose method table the calls that go through it
     // use: GetCount for a bulk run, LoadXml for Reset, GetXml for a save,
     // AddElement for AppendElement. document may be null (before the
-    // object is initialized).
-    PropertyStore(IQivXml2& object, IXMLDocument* document, BSTR encodedAttrName,
-                  const std::string& templateXml) noexcept
-        : m_object(object), m_document(document), m_encodedAttrName(encodedAttrName), m_templateXml(templateXml)
+    // object is initialized). capabilities are those of document's
+    // component, asked for once by the caller; without them the store asks
+    // the document itself, once.
+    PropertyStore(IQivXml2& object, IXMLDocument* document, BSTR encodedAttrName, const std::string& templateXml,
+                  const DocumentCapabilities* capabilities = nullptr) noexcept
+        : m_object(object),
+          m_document(document),
+          m_capabilities(capabilities),
+          m_encodedAttrName(encodedAttrName),
+          m_templateXml(templateXml)
     {}
+
+    // The document component's capabilities (null members where it has none).
+    const DocumentCapabilities& Capabilities() noexcept;
 
     // Paths
     HRESULT FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element, bool create);
@@ -93,13 +102,10 @@ public:
     HRESULT GetDocument(IUnknown** document);
 
 private:
-    // The document's child lookup, asked for once per store (one call).
-    IQivChildLookup* ChildLookup() noexcept;
-
     IQivXml2& m_object;
     IXMLDocument* m_document;
-    ComPtr<IQivChildLookup> m_childLookup;
-    bool m_childLookupAsked = false;
+    const DocumentCapabilities* m_capabilities;
+    DocumentCapabilities m_ownCapabilities;
     BSTR m_encodedAttrName;
     const std::string& m_templateXml;
 };

@@ -38,6 +38,7 @@ CQivXml::~CQivXml()
     InterlockedDecrement(&g_lockCount);
     m_encodedAttrName.Reset();
     m_typeInfo.Reset();
+    m_capabilities = qiv::DocumentCapabilities();
     m_document.Reset();
     m_templateXml.clear();
 }
@@ -54,6 +55,7 @@ HRESULT CQivXml::Initialize() noexcept
         RETURN_IF_FAILED(library->GetTypeInfoOfGuid(IID_IQivXml2, m_typeInfo.Put()));
         RETURN_IF_FAILED(
             CoCreateInstance(CLSID_XMLDocument, nullptr, CLSCTX_ALL, IID_IXMLDocument, m_document.PutVoid()));
+        m_capabilities = qiv::DocumentCapabilities::Of(m_document.Get());
 
         // Through the method table, as Reset loads the same text.
         const qiv::Bstr templateText = qiv::ToBstr(m_templateXml);

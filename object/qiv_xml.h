@@ -97,11 +97,13 @@ private:
     // The core over this object's members, for one call.
     qiv::PropertyStore Core() noexcept
     {
-        return qiv::PropertyStore(*this, m_document.Get(), m_encodedAttrName.Get(), m_templateXml);
+        return qiv::PropertyStore(*this, m_document.Get(), m_encodedAttrName.Get(), m_templateXml, &m_capabilities);
     }
 
     qiv::ComPtr<ITypeInfo> m_typeInfo;
     qiv::ComPtr<IXMLDocument> m_document;
+    // Of m_document's component, asked for once it is made.
+    qiv::DocumentCapabilities m_capabilities;
     std::string m_templateXml;
     qiv::Bstr m_encodedAttrName;
 };

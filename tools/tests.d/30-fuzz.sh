@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build/fuzz"
 cores="$(nproc)"
 targets=(fuzz_base64_decode fuzz_typelib_reader fuzz_script_parser fuzz_document_text fuzz_document_file
-         fuzz_method_calls fuzz_child_lookup)
+         fuzz_method_calls fuzz_child_lookup fuzz_element_value)
 seconds="${QIV_FUZZ_SECONDS:-60}"
 if (( cores < ${#targets[@]} )); then
   seconds=$(( seconds * cores / ${#targets[@]} ))

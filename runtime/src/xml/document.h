@@ -13,6 +13,7 @@
 
 #include "xml/child_lookup.h"
 #include "xml/com_support.h"
+#include "xml/element_value.h"
 #include "xml/live_object.h"
 #include "xml/node.h"
 
@@ -21,7 +22,7 @@ namespace standin::xml {
 class TextSink;
 
 class Document final : public Implements<Document, CreatorOwns, NoTypeInfoDispatch<IXMLDocument>, IPersistStreamInit,
-                                         IXMLError, IQivChildLookup>,
+                                         IXMLError, IQivChildLookup, IQivElementValue>,
                        private LiveObject<STANDIN_OBJECT_XML_DOCUMENT> {
 public:
     // A new empty document (no root) with one reference, owned by the
@@ -83,6 +84,19 @@ public:
     HRESULT STDMETHODCALLTYPE FindChildElement(IXMLElement* parent, const OLECHAR* name, UINT length,
                                                IXMLElement** found) override;
     HRESULT STDMETHODCALLTYPE FindItemElement(IXMLElement* parent, LONG number, IXMLElement** found) override;
+
+    // IQivElementValue (element_value.h), for any element of this
+    // component, as the child lookup; kStatusValueDeclined for another
+    // component's element and for text or a name that is not plain ASCII.
+    // Defined in element_value.cpp.
+    HRESULT STDMETHODCALLTYPE ReadSingleText(IXMLElement* element, char* buffer, UINT capacity, UINT* length,
+                                             HRESULT* answer) override;
+    HRESULT STDMETHODCALLTYPE WriteSingleText(IXMLElement* element, const char* text, UINT length,
+                                              HRESULT* answer) override;
+    HRESULT STDMETHODCALLTYPE FindItemRun(IXMLElement* array, LONG first, UINT count, IXMLElement** items,
+                                          HRESULT* answer) override;
+    HRESULT STDMETHODCALLTYPE AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
+                                                 IXMLElement** element, HRESULT* answer) override;
 
 private:
     friend Implements;

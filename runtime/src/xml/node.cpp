@@ -211,16 +211,18 @@ HRESULT STDMETHODCALLTYPE Node::get_tagName(BSTR* p)
     return CopyToBstr(m_value, p);
 }
 
+HRESULT Node::PutTagName(XmlStringView name)
+{
+    if (m_type != NodeType::Element) return E_NOTIMPL;
+    if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
+    Rename(name);
+    TreeChanged();
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE Node::put_tagName(BSTR p)
 {
-    return CallNoThrow([&] {
-        if (m_type != NodeType::Element) return E_NOTIMPL;
-        XmlStringView name = ViewOf(p);
-        if (!IsStorableName(name.data(), name.size())) return E_INVALIDARG;
-        Rename(name);
-        TreeChanged();
-        return S_OK;
-    });
+    return CallNoThrow([&] { return PutTagName(ViewOf(p)); });
 }
 
 HRESULT STDMETHODCALLTYPE Node::get_parent(IXMLElement** ppParent)
@@ -335,48 +337,56 @@ HRESULT STDMETHODCALLTYPE Node::get_text(BSTR* p)
     });
 }
 
+HRESULT Node::PutText(XmlStringView text)
+{
+    if (m_type == NodeType::Element) return E_NOTIMPL;
+    if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
+    if (m_type == NodeType::Comment && !IsCommentText(text)) return E_INVALIDARG;
+    if (m_type == NodeType::ProcessingInstruction && !IsInstructionData(text)) return E_INVALIDARG;
+    SetText(text);
+    TreeChanged();
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE Node::put_text(BSTR p)
 {
-    return CallNoThrow([&] {
-        if (m_type == NodeType::Element) return E_NOTIMPL;
-        XmlStringView text = ViewOf(p);
-        if (!IsXmlText(text.data(), text.size())) return E_INVALIDARG;
-        if (m_type == NodeType::Comment && !IsCommentText(text)) return E_INVALIDARG;
-        if (m_type == NodeType::ProcessingInstruction && !IsInstructionData(text)) return E_INVALIDARG;
-        SetText(text);
-        TreeChanged();
-        return S_OK;
-    });
+    return CallNoThrow([&] { return PutText(ViewOf(p)); });
 }
 
 HRESULT STDMETHODCALLTYPE Node::addChild(IXMLElement* pChildElem, LONG lIndex, LONG)
 {
     return CallNoThrow([&] {
         ComPtr<Node> child = FromInterface(pChildElem);
-        if (!child || m_type != NodeType::Element) return E_INVALIDARG;
-        // An unnamed element could not be saved; a root belongs to its
-        // document; a node cannot become its own descendant.
-        if (child->m_type == NodeType::Element && child->m_value.Empty()) return E_INVALIDARG;
-        // A node without children is nobody's ancestor: new nodes skip the walk up.
-        if (child->m_isDocumentRoot || child.Get() == this) return E_INVALIDARG;
-        if (!child->m_children.Empty() && child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
-
-        Node* oldParent = child->m_parent;
-        if (oldParent != this) m_children.ReserveOneMore();  // the only step that can fail
-        if (oldParent) {
-            oldParent->DetachChild(child.Get());  // the old parent's reference moves here
-        } else {
-            child->AddRef();  // the tree's own reference
-        }
-        size_t count = m_children.Size();
-        size_t position = (lIndex < 0 || static_cast<size_t>(lIndex) > count) ? count : static_cast<size_t>(lIndex);
-        m_children.Insert(position, child.Get());
-        if (ChildIndex* index = m_children.Index()) index->Added(child.Get(), position, m_children);
-        child->m_parent = this;
-        if (child->m_type == NodeType::Text) m_hasTextChild = true;
-        TreeChanged();
-        return S_OK;
+        if (!child) return E_INVALIDARG;
+        return AddChild(child.Get(), lIndex);
     });
+}
+
+HRESULT Node::AddChild(Node* child, LONG lIndex)
+{
+    if (m_type != NodeType::Element) return E_INVALIDARG;
+    // An unnamed element could not be saved; a root belongs to its
+    // document; a node cannot become its own descendant.
+    if (child->m_type == NodeType::Element && child->m_value.Empty()) return E_INVALIDARG;
+    // A node without children is nobody's ancestor: new nodes skip the walk up.
+    if (child->m_isDocumentRoot || child == this) return E_INVALIDARG;
+    if (!child->m_children.Empty() && child->IsSelfOrAncestorOf(this)) return E_INVALIDARG;
+
+    Node* oldParent = child->m_parent;
+    if (oldParent != this) m_children.ReserveOneMore();  // the only step that can fail
+    if (oldParent) {
+        oldParent->DetachChild(child);  // the old parent's reference moves here
+    } else {
+        child->AddRef();  // the tree's own reference
+    }
+    size_t count = m_children.Size();
+    size_t position = (lIndex < 0 || static_cast<size_t>(lIndex) > count) ? count : static_cast<size_t>(lIndex);
+    m_children.Insert(position, child);
+    if (ChildIndex* index = m_children.Index()) index->Added(child, position, m_children);
+    child->m_parent = this;
+    if (child->m_type == NodeType::Text) m_hasTextChild = true;
+    TreeChanged();
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Node::removeChild(IXMLElement* pChildElem)

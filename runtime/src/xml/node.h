@@ -101,6 +101,14 @@ public:
     HRESULT STDMETHODCALLTYPE addChild(IXMLElement* pChildElem, LONG lIndex, LONG lReserved) override;
     HRESULT STDMETHODCALLTYPE removeChild(IXMLElement* pChildElem) override;
 
+    // put_text, put_tagName and addChild on a text or name held as a view,
+    // and on a child that is one of this component's nodes (the caller holds
+    // a reference on it): the same checks, changes and statuses. They throw
+    // std::bad_alloc, which the methods answer as E_OUTOFMEMORY.
+    HRESULT PutText(XmlStringView text);
+    HRESULT PutTagName(XmlStringView name);
+    HRESULT AddChild(Node* child, LONG index);
+
     // The tree as the parser builds it and the writer reads it. The parser
     // checks names and text through expat, so these setters do not; they
     // throw std::bad_alloc.
