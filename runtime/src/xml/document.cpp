@@ -168,11 +168,12 @@ HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
             AppendUtf16AsUtf8(shown, url.data(), url.size());
             return Fail(status, 0, 0, "only file:// URLs can be read, not \"" + shown + "\"");
         }
-        std::string bytes;
+        LargeBlock bytes;
+        size_t size = 0;
         std::string reason;
-        status = ReadWholeFile(path, bytes, reason);
+        status = ReadWholeFile(path, bytes, size, reason);
         if (FAILED(status)) return Fail(status, 0, 0, reason);
-        RETURN_IF_FAILED(LoadBytes(bytes.data(), bytes.size()));
+        RETURN_IF_FAILED(LoadBytes(size ? bytes.Data() : "", size));
         m_url = std::move(url);
         m_hasUrl = true;
         return S_OK;

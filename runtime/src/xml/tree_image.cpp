@@ -7,14 +7,30 @@
 namespace standin::xml {
 namespace {
 
-// Every node in document order: its kind, name, text, attributes (a count,
-// then name and value of each) and the count of its children, whose
-// records follow it. A count is written seven bits to a byte, low bits
-// first; a string as its length and one bit that tells whether its units
-// take two bytes each or, all below 256, one.
+// Every node in document order, its children's records after its own. A
+// record opens with one byte: the node's kind, whether attributes follow,
+// and the count of children when it is below kManyChildren; then the name
+// (elements and processing instructions), the text (every other kind and
+// processing instructions), the attributes (their count, then name and
+// value of each) and the count of children beyond kManyChildren. A count is
+// written seven bits to a byte, low bits first; a string as its length and
+// one bit that tells whether its units take two bytes each or, all below
+// 256, one. Property documents are mostly elements with one text child,
+// which then take a byte each besides their strings.
 constexpr unsigned char kMoreBits = 0x80;
 constexpr unsigned kBitsPerByte = 7;
 constexpr size_t kWideFlag = 1;
+constexpr unsigned char kTypeBits = 0x07;
+constexpr unsigned char kHasAttributes = 0x08;
+constexpr unsigned kChildrenShift = 4;
+constexpr size_t kManyChildren = 15;
+static_assert(XMLELEMTYPE_PI <= kTypeBits && XMLELEMTYPE_COMMENT <= kTypeBits, "a node's kind fits its bits");
+
+bool HasNameField(NodeType type) noexcept
+{
+    return type == NodeType::Element || type == NodeType::ProcessingInstruction;
+}
+bool HasTextField(NodeType type) noexcept { return type != NodeType::Element; }
 
 bool FitsOneByte(XmlStringView text) noexcept
 {
@@ -53,16 +69,22 @@ public:
 
     void Node(const xml::Node& node)
     {
-        Byte(static_cast<unsigned char>(node.Type()));
-        String(node.Name());
-        String(node.Text());
+        const NodeType type = node.Type();
         const AttributeList& attributes = node.Attributes();
-        Count(attributes.size());
-        for (const Attribute& attribute : attributes) {
-            String(attribute.name);
-            String(attribute.value);
+        const size_t children = node.Children().Size();
+        const size_t inlineChildren = children < kManyChildren ? children : kManyChildren;
+        Byte(static_cast<unsigned char>(static_cast<unsigned>(type) | (attributes.empty() ? 0 : kHasAttributes) |
+                                        inlineChildren << kChildrenShift));
+        if (HasNameField(type)) String(node.Name());
+        if (HasTextField(type)) String(node.Text());
+        if (!attributes.empty()) {
+            Count(attributes.size());
+            for (const Attribute& attribute : attributes) {
+                String(attribute.name);
+                String(attribute.value);
+            }
         }
-        Count(node.Children().Size());
+        if (inlineChildren == kManyChildren) Count(children - kManyChildren);
     }
 
 private:
@@ -91,8 +113,8 @@ private:
 
     void NewPiece()
     {
-        m_image.m_pieces.push_back(std::make_unique<unsigned char[]>(kPieceBytes));
-        m_next = m_image.m_pieces.back().get();
+        m_image.m_pieces.emplace_back(kPieceBytes);
+        m_next = reinterpret_cast<unsigned char*>(m_image.m_pieces.back().Data());
         m_room = kPieceBytes;
     }
 
@@ -129,23 +151,21 @@ public:
         return XmlStringView(m_units.data(), length);
     }
 
-    NodeType Type() noexcept { return static_cast<NodeType>(Byte()); }
-
-private:
     unsigned char Byte() noexcept
     {
-        const unsigned char byte = m_image.m_pieces[m_offset / kPieceBytes][m_offset % kPieceBytes];
+        const unsigned char byte = m_image.m_pieces[m_offset / kPieceBytes].Data()[m_offset % kPieceBytes];
         ++m_offset;
         return byte;
     }
 
+private:
     void Bytes(void* data, size_t count) noexcept
     {
         auto* bytes = static_cast<unsigned char*>(data);
         while (count > 0) {
             const size_t within = m_offset % kPieceBytes;
             const size_t chunk = count < kPieceBytes - within ? count : kPieceBytes - within;
-            std::memcpy(bytes, m_image.m_pieces[m_offset / kPieceBytes].get() + within, chunk);
+            std::memcpy(bytes, m_image.m_pieces[m_offset / kPieceBytes].Data() + within, chunk);
             m_offset += chunk;
             bytes += chunk;
             count -= chunk;
@@ -211,7 +231,8 @@ ComPtr<Node> TreeImage::Restore() const noexcept
     try {
         Reader reader(*this);
         const auto next = [&]() -> Node* {
-            const NodeType type = reader.Type();
+            const unsigned char head = reader.Byte();
+            const auto type = static_cast<NodeType>(head & kTypeBits);
             Node* node = Node::CreateRestored(type, arena);
             if (!node) throw std::bad_alloc();
             if (root) {
@@ -219,10 +240,10 @@ ComPtr<Node> TreeImage::Restore() const noexcept
             } else {
                 root = ComPtr<Node>::Attach(node);
             }
-            const XmlStringView name = reader.String();
-            if (type == NodeType::Element || type == NodeType::ProcessingInstruction) node->SetName(name, arena);
-            node->SetText(reader.String(), arena);
-            if (const size_t attributes = reader.Count()) {
+            if (HasNameField(type)) node->SetName(reader.String(), arena);
+            if (HasTextField(type)) node->SetText(reader.String(), arena);
+            if (head & kHasAttributes) {
+                const size_t attributes = reader.Count();
                 AttributeList& list = node->MutableAttributes();
                 list.reserve(attributes, arena);
                 for (size_t i = 0; i < attributes; ++i) {
@@ -233,7 +254,9 @@ ComPtr<Node> TreeImage::Restore() const noexcept
                     list.push_back(Attribute{std::move(key), std::move(value)});
                 }
             }
-            if (const size_t children = reader.Count()) open.push_back(Open{node, children, pending.size()});
+            size_t children = head >> kChildrenShift;
+            if (children == kManyChildren) children += reader.Count();
+            if (children) open.push_back(Open{node, children, pending.size()});
             return node;
         };
         next();

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
+#include "xml/large_block.h"
 #include "xml/node.h"
 
 namespace standin::xml {
@@ -36,7 +36,7 @@ private:
     // The image in pieces of a fixed size, so that a large tree is never
     // copied to a larger buffer while it is written down.
     static constexpr size_t kPieceBytes = size_t(1) << 20;
-    std::vector<std::unique_ptr<unsigned char[]>> m_pieces;
+    std::vector<LargeBlock> m_pieces;
     size_t m_size = 0;
 };
 
