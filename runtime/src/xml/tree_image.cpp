@@ -1,5 +1,6 @@
 #include "xml/tree_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -9,22 +10,35 @@ namespace {
 
 // Every node in document order, its children's records after its own. A
 // record opens with one byte: the node's kind, whether attributes follow,
-// and the count of children when it is below kManyChildren; then the name
-// (elements and processing instructions), the text (every other kind and
-// processing instructions), the attributes (their count, then name and
-// value of each) and the count of children beyond kManyChildren. A count is
-// written seven bits to a byte, low bits first; a string as its length and
-// one bit that tells whether its units take two bytes each or, all below
-// 256, one. Property documents are mostly elements with one text child,
-// which then take a byte each besides their strings.
+// and the count of children when it is below kManyChildren. Then come the
+// name (elements and processing instructions), the text (every other kind,
+// and processing instructions), the count of children beyond
+// kManyChildren, and the attributes: their count, then the name and value
+// of each.
+//
+// A count is written seven bits to a byte, low bits first. A text is its
+// length and one bit that tells whether its units take two bytes each or,
+// all below 256, one; then the units. A name is either such a text, with a
+// bit more that says so, or the number of a slot of the recent names, since
+// a property document names thousands of elements alike: both sides keep
+// the last name of each slot, the slot chosen from the name itself.
 constexpr unsigned char kMoreBits = 0x80;
 constexpr unsigned kBitsPerByte = 7;
-constexpr size_t kWideFlag = 1;
+constexpr size_t kMostCountBytes = (sizeof(size_t) * 8 + kBitsPerByte - 1) / kBitsPerByte;
+constexpr size_t kWideText = 1;
+constexpr size_t kRecentName = 1;
+constexpr unsigned kNameTagBits = 1;
+constexpr size_t kNameSlots = 64;
 constexpr unsigned char kTypeBits = 0x07;
 constexpr unsigned char kHasAttributes = 0x08;
 constexpr unsigned kChildrenShift = 4;
 constexpr size_t kManyChildren = 15;
+// Deeper trees only cost the walk's list of open elements a few more steps.
+constexpr size_t kUsualDepth = 64;
 static_assert(XMLELEMTYPE_PI <= kTypeBits && XMLELEMTYPE_COMMENT <= kTypeBits, "a node's kind fits its bits");
+// A name, not recent, that made every slot's number its tag would make the
+// names' tags ambiguous: slots fit below the first literal tag's bits.
+static_assert(kNameSlots < (size_t(1) << (sizeof(size_t) * 8 - kNameTagBits)), "slot numbers fit a tag");
 
 bool HasNameField(NodeType type) noexcept
 {
@@ -32,12 +46,53 @@ bool HasNameField(NodeType type) noexcept
 }
 bool HasTextField(NodeType type) noexcept { return type != NodeType::Element; }
 
-bool FitsOneByte(XmlStringView text) noexcept
+size_t NameSlot(XmlStringView name) noexcept
 {
-    for (OLECHAR unit : text) {
-        if (static_cast<unsigned>(unit) > 0xFF) return false;
+    if (name.empty()) return 0;
+    const size_t mixed = name.size() * 31 + name.front() * 7 + name.back() + name[name.size() / 2] * 131;
+    return mixed % kNameSlots;
+}
+
+// Names are short: compared in place rather than through a call.
+bool Same(XmlStringView a, XmlStringView b) noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
     }
     return true;
+}
+
+// The most bytes a text of length units takes, with its header.
+constexpr size_t MostTextBytes(size_t length) noexcept { return kMostCountBytes + length * sizeof(OLECHAR); }
+
+unsigned char* PutCount(unsigned char* out, size_t value) noexcept
+{
+    while (value >= kMoreBits) {
+        *out++ = static_cast<unsigned char>(value | kMoreBits);
+        value >>= kBitsPerByte;
+    }
+    *out++ = static_cast<unsigned char>(value);
+    return out;
+}
+
+// A text after a header of its length, shifted left by shift bits, with the
+// bit below them telling a wide text; the header's size does not depend on
+// that bit.
+unsigned char* PutText(unsigned char* out, XmlStringView text, unsigned shift) noexcept
+{
+    const size_t length = text.size();
+    unsigned char* body = PutCount(out, length << (shift + 1));
+    unsigned char* at = body;
+    for (OLECHAR unit : text) {
+        if (static_cast<unsigned>(unit) > 0xFF) {
+            PutCount(out, length << (shift + 1) | size_t(kWideText) << shift);
+            std::memcpy(body, text.data(), length * sizeof(OLECHAR));
+            return body + length * sizeof(OLECHAR);
+        }
+        *at++ = static_cast<unsigned char>(unit);
+    }
+    return at;
 }
 
 }  // namespace
@@ -45,87 +100,86 @@ bool FitsOneByte(XmlStringView text) noexcept
 class TreeImage::Writer {
 public:
     explicit Writer(TreeImage& image) : m_image(image) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer()
+    {
+        if (!m_image.m_pieces.empty()) m_image.m_pieces.back().used = m_next - Start();
+    }
 
     // Throws std::bad_alloc.
-    void Count(size_t value)
-    {
-        while (value >= kMoreBits) {
-            Byte(static_cast<unsigned char>(value | kMoreBits));
-            value >>= kBitsPerByte;
-        }
-        Byte(static_cast<unsigned char>(value));
-    }
-
-    void String(XmlStringView text)
-    {
-        const bool narrow = FitsOneByte(text);
-        Count(text.size() << 1 | (narrow ? 0 : kWideFlag));
-        if (narrow) {
-            for (OLECHAR unit : text) Byte(static_cast<unsigned char>(unit));
-        } else {
-            Bytes(text.data(), text.size() * sizeof(OLECHAR));
-        }
-    }
-
     void Node(const xml::Node& node)
     {
         const NodeType type = node.Type();
         const AttributeList& attributes = node.Attributes();
         const size_t children = node.Children().Size();
-        const size_t inlineChildren = children < kManyChildren ? children : kManyChildren;
-        Byte(static_cast<unsigned char>(static_cast<unsigned>(type) | (attributes.empty() ? 0 : kHasAttributes) |
-                                        inlineChildren << kChildrenShift));
-        if (HasNameField(type)) String(node.Name());
-        if (HasTextField(type)) String(node.Text());
-        if (!attributes.empty()) {
-            Count(attributes.size());
-            for (const Attribute& attribute : attributes) {
-                String(attribute.name);
-                String(attribute.value);
-            }
+        const size_t inlineChildren = std::min(children, kManyChildren);
+        const XmlStringView name = node.Name();
+        const XmlStringView text = node.Text();
+        unsigned char* out = Room(1 + MostTextBytes(name.size()) + MostTextBytes(text.size()) + 2 * kMostCountBytes);
+        *out++ = static_cast<unsigned char>(static_cast<unsigned>(type) | (attributes.empty() ? 0 : kHasAttributes) |
+                                            inlineChildren << kChildrenShift);
+        if (HasNameField(type)) out = PutName(out, name);
+        if (HasTextField(type)) out = PutText(out, text, 0);
+        if (inlineChildren == kManyChildren) out = PutCount(out, children - kManyChildren);
+        if (!attributes.empty()) out = PutCount(out, attributes.size());
+        m_next = out;
+        for (const Attribute& attribute : attributes) {
+            const XmlStringView key = attribute.name;
+            const XmlStringView value = attribute.value;
+            out = Room(MostTextBytes(key.size()) + MostTextBytes(value.size()));
+            out = PutName(out, key);
+            m_next = PutText(out, value, 0);
         }
-        if (inlineChildren == kManyChildren) Count(children - kManyChildren);
     }
 
 private:
-    void Byte(unsigned char byte)
+    unsigned char* Start() const noexcept
     {
-        if (m_room == 0) NewPiece();
-        *m_next++ = byte;
-        --m_room;
-        ++m_image.m_size;
+        return reinterpret_cast<unsigned char*>(m_image.m_pieces.back().block.Data());
     }
 
-    void Bytes(const void* data, size_t count)
+    // Room for bytes in the piece being filled, or in a new one.
+    unsigned char* Room(size_t bytes)
     {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        while (count > 0) {
-            if (m_room == 0) NewPiece();
-            const size_t chunk = count < m_room ? count : m_room;
-            std::memcpy(m_next, bytes, chunk);
-            m_next += chunk;
-            m_room -= chunk;
-            m_image.m_size += chunk;
-            bytes += chunk;
-            count -= chunk;
+        if (static_cast<size_t>(m_end - m_next) >= bytes) return m_next;
+        if (!m_image.m_pieces.empty()) m_image.m_pieces.back().used = m_next - Start();
+        m_image.m_pieces.push_back(Piece{LargeBlock(std::max(bytes, kPieceBytes)), 0});
+        m_next = Start();
+        m_end = m_next + m_image.m_pieces.back().block.Size();
+        return m_next;
+    }
+
+    unsigned char* PutName(unsigned char* out, XmlStringView name) noexcept
+    {
+        XmlStringView& recent = m_recent[NameSlot(name)];
+        if (Same(recent, name)) {
+            return PutCount(out, NameSlot(name) << kNameTagBits | kRecentName);
         }
-    }
-
-    void NewPiece()
-    {
-        m_image.m_pieces.emplace_back(kPieceBytes);
-        m_next = reinterpret_cast<unsigned char*>(m_image.m_pieces.back().Data());
-        m_room = kPieceBytes;
+        recent = name;
+        return PutText(out, name, kNameTagBits);
     }
 
     TreeImage& m_image;
     unsigned char* m_next = nullptr;
-    size_t m_room = 0;
+    unsigned char* m_end = nullptr;
+    // Views of the tree's own names, alive while it is written down.
+    XmlStringView m_recent[kNameSlots] = {};
 };
 
 class TreeImage::Reader {
 public:
     explicit Reader(const TreeImage& image) : m_image(image) {}
+
+    unsigned char Byte() noexcept
+    {
+        while (m_at == m_end) {
+            const Piece& piece = m_image.m_pieces[m_piece++];
+            m_at = reinterpret_cast<const unsigned char*>(piece.block.Data());
+            m_end = m_at + piece.used;
+        }
+        return *m_at++;
+    }
 
     size_t Count() noexcept
     {
@@ -137,60 +191,59 @@ public:
         }
     }
 
-    // The view lasts until the next string is read. Throws std::bad_alloc.
-    XmlStringView String()
+    // The view lasts until the next text is read. Throws std::bad_alloc.
+    XmlStringView Text() { return TextAfter(Count()); }
+
+    // A name's text, which keeper then keeps: the slot remembers keeper's
+    // copy. Throws std::bad_alloc, and whatever keeper throws.
+    template <class Keep>
+    void Name(Keep&& keeper)
     {
-        const size_t header = Count();
+        const size_t tag = Count();
+        if (tag & kRecentName) {
+            keeper(m_recent[(tag >> kNameTagBits) % kNameSlots]);
+            return;
+        }
+        const XmlStringView name = TextAfter(tag >> kNameTagBits);
+        m_recent[NameSlot(name)] = keeper(name);
+    }
+
+private:
+    XmlStringView TextAfter(size_t header)
+    {
         const size_t length = header >> 1;
         if (m_units.size() < length) m_units.resize(length);
-        if (header & kWideFlag) {
-            Bytes(m_units.data(), length * sizeof(OLECHAR));
+        if (header & kWideText) {
+            auto* bytes = reinterpret_cast<unsigned char*>(m_units.data());
+            for (size_t i = 0; i < length * sizeof(OLECHAR); ++i) bytes[i] = Byte();
         } else {
             for (size_t i = 0; i < length; ++i) m_units[i] = static_cast<OLECHAR>(Byte());
         }
         return XmlStringView(m_units.data(), length);
     }
 
-    unsigned char Byte() noexcept
-    {
-        const unsigned char byte = m_image.m_pieces[m_offset / kPieceBytes].Data()[m_offset % kPieceBytes];
-        ++m_offset;
-        return byte;
-    }
-
-private:
-    void Bytes(void* data, size_t count) noexcept
-    {
-        auto* bytes = static_cast<unsigned char*>(data);
-        while (count > 0) {
-            const size_t within = m_offset % kPieceBytes;
-            const size_t chunk = count < kPieceBytes - within ? count : kPieceBytes - within;
-            std::memcpy(bytes, m_image.m_pieces[m_offset / kPieceBytes].Data() + within, chunk);
-            m_offset += chunk;
-            bytes += chunk;
-            count -= chunk;
-        }
-    }
-
     const TreeImage& m_image;
-    size_t m_offset = 0;
+    size_t m_piece = 0;
+    const unsigned char* m_at = nullptr;
+    const unsigned char* m_end = nullptr;
     std::vector<OLECHAR> m_units;
+    // Views of the names of the tree being built, alive while it is.
+    XmlStringView m_recent[kNameSlots] = {};
 };
 
 bool TreeImage::Capture(const Node& root) noexcept
 {
     m_pieces.clear();
-    m_size = 0;
     try {
         Writer writer(*this);
         // Document order without recursion: the next child of every open
         // element.
         std::vector<std::pair<const Node*, size_t>> open;
+        open.reserve(kUsualDepth);
         const Node* node = &root;
         for (;;) {
             if (!node->HeldByItsTreeAlone()) {
                 m_pieces.clear();
-                m_size = 0;
                 return false;
             }
             writer.Node(*node);
@@ -208,14 +261,13 @@ bool TreeImage::Capture(const Node& root) noexcept
         }
     } catch (...) {
         m_pieces.clear();
-        m_size = 0;
         return false;
     }
 }
 
 ComPtr<Node> TreeImage::Restore() const noexcept
 {
-    if (m_size == 0) return nullptr;
+    if (m_pieces.empty()) return nullptr;
     NodeArena arena = Node::MakeArena();
     ComPtr<Node> root;
     // Children wait here, one reference each, until their parent takes
@@ -230,7 +282,7 @@ ComPtr<Node> TreeImage::Restore() const noexcept
     bool built = false;
     try {
         Reader reader(*this);
-        const auto next = [&]() -> Node* {
+        const auto next = [&] {
             const unsigned char head = reader.Byte();
             const auto type = static_cast<NodeType>(head & kTypeBits);
             Node* node = Node::CreateRestored(type, arena);
@@ -240,24 +292,31 @@ ComPtr<Node> TreeImage::Restore() const noexcept
             } else {
                 root = ComPtr<Node>::Attach(node);
             }
-            if (HasNameField(type)) node->SetName(reader.String(), arena);
-            if (HasTextField(type)) node->SetText(reader.String(), arena);
-            if (head & kHasAttributes) {
-                const size_t attributes = reader.Count();
-                AttributeList& list = node->MutableAttributes();
-                list.reserve(attributes, arena);
-                for (size_t i = 0; i < attributes; ++i) {
-                    CompactString key;
-                    key.Assign(reader.String(), arena);
-                    CompactString value;
-                    value.Assign(reader.String(), arena);
-                    list.push_back(Attribute{std::move(key), std::move(value)});
-                }
+            if (HasNameField(type)) {
+                reader.Name([&](XmlStringView name) {
+                    node->SetName(name, arena);
+                    return node->Name();
+                });
             }
+            if (HasTextField(type)) node->SetText(reader.Text(), arena);
             size_t children = head >> kChildrenShift;
             if (children == kManyChildren) children += reader.Count();
+            if (head & kHasAttributes) {
+                const size_t count = reader.Count();
+                AttributeList& list = node->MutableAttributes();
+                list.reserve(count, arena);
+                for (size_t i = 0; i < count; ++i) {
+                    // Room for all was made: the names stay where they are put.
+                    reader.Name([&](XmlStringView name) {
+                        CompactString key;
+                        key.Assign(name, arena);
+                        list.push_back(Attribute{std::move(key), CompactString()});
+                        return (list.end() - 1)->name.View();
+                    });
+                    (list.end() - 1)->value.Assign(reader.Text(), arena);
+                }
+            }
             if (children) open.push_back(Open{node, children, pending.size()});
-            return node;
         };
         next();
         while (!open.empty()) {

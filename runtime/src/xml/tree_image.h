@@ -33,11 +33,15 @@ private:
     class Writer;
     class Reader;
 
-    // The image in pieces of a fixed size, so that a large tree is never
-    // copied to a larger buffer while it is written down.
+    // The image in pieces, so that a large tree is never copied to a larger
+    // buffer while it is written down; each piece has a record or more, whole.
+    // Straight from the system: a load holds its image only for a moment.
     static constexpr size_t kPieceBytes = size_t(1) << 20;
-    std::vector<LargeBlock> m_pieces;
-    size_t m_size = 0;
+    struct Piece {
+        LargeBlock block;
+        size_t used;
+    };
+    std::vector<Piece> m_pieces;
 };
 
 }  // namespace standin::xml

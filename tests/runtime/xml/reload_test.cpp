@@ -34,13 +34,14 @@ ComPtr<IXMLDocument> EditedDocument()
 {
     ComPtr<IXMLDocument> document = DocumentFrom(
         "<DOCUMENT z=\"1\" a=\"2\"><A>x</A><!--c--><?p some data?><LongElementName q=\"a long "
-        "attribute value\">a text longer than eleven</LongElementName></DOCUMENT>");
+        "attribute value\">a text longer than eleven</LongElementName><R a=\"1\"/><R a=\"2\" "
+                     "b=\"3\">y</R><R b=\"4\" a=\"5\"><R/></R></DOCUMENT>");
     ComPtr<IXMLElement> root = Root(document.Get());
     ComPtr<IXMLElement> empty = NewElement(document.Get(), u"EMPTY");
     Append(empty.Get(), NewText(document.Get(), u"").Get());
     Append(root.Get(), empty.Get());
     Append(root.Get(), NewText(document.Get(), u"  ").Get());
-    ComPtr<IXMLElement> wide = NewElement(document.Get(), u"W");
+    ComPtr<IXMLElement> wide = NewElement(document.Get(), u"W\u00E9");
     Append(wide.Get(), NewText(document.Get(), u"caf\u00E9 \u20AC \U0001F600").Get());
     Append(root.Get(), wide.Get());
     ComPtr<IXMLElement> many = NewElement(document.Get(), u"MANY");
@@ -76,7 +77,7 @@ TEST(XmlReload, AFailedLoadBuildsBackEveryNodeOfATreeNobodyHolds)
         EXPECT_EQ(persist->IsDirty(), dirty) << "saved: " << saved;
         EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_NODE), nodes);
         // The tree built back is a whole one: lookups, edits and loads go on.
-        ComPtr<IXMLElement> many = Child(Root(document.Get()).Get(), 7);
+        ComPtr<IXMLElement> many = Child(Root(document.Get()).Get(), 10);
         EXPECT_EQ(TagName(Child(many.Get(), 7).Get()), u"Renamed");
         EXPECT_EQ(many->removeChild(Child(many.Get(), 0).Get()), S_OK);
         EXPECT_EQ(ChildCount(many.Get()), 29);
@@ -89,7 +90,7 @@ TEST(XmlReload, AFailedLoadBuildsBackEveryNodeOfATreeNobodyHolds)
 TEST(XmlReload, ATreeAClientHoldsPartOfIsTheSameTreeAfterAFailedLoad)
 {
     ComPtr<IXMLDocument> document = EditedDocument();
-    ComPtr<IXMLElement> held = Child(Child(Root(document.Get()).Get(), 7).Get(), 3);
+    ComPtr<IXMLElement> held = Child(Child(Root(document.Get()).Get(), 10).Get(), 3);
     const std::u16string before = Describe(Root(document.Get()).Get());
 
     EXPECT_NE(LoadText(document.Get(), "<DOCUMENT><A></DOCUMENT>"), S_OK);
