@@ -170,6 +170,7 @@ protected:
 
     // For an object whose last reference takes others with it.
     typename Policy::Counter& References() noexcept { return m_references; }
+    const typename Policy::Counter& References() const noexcept { return m_references; }
 
 private:
     typename Policy::Counter m_references;

@@ -29,6 +29,10 @@ public:
         return Decrement() == 0;
     }
 
+    // Whether one reference is all there is; only the holder of that one
+    // can rely on the answer staying true.
+    bool IsSole() const noexcept { return m_count.load(std::memory_order_acquire) == 1; }
+
     // Once the count reached 0: an object that takes and drops a reference
     // to itself while it is torn down is not destroyed a second time.
     void Pin() noexcept { m_count.store(1, std::memory_order_relaxed); }

@@ -6,6 +6,7 @@
 #include "xml/child_index.h"
 #include "xml/file_url.h"
 #include "xml/stream_io.h"
+#include "xml/tree_image.h"
 #include "xml/tree_parser.h"
 #include "xml/tree_writer.h"
 #include "xml/utf_conversion.h"
@@ -90,10 +91,25 @@ HRESULT Document::Fail(HRESULT status, ULONG line, ULONG column, const std::stri
 
 HRESULT Document::LoadBytes(const char* bytes, size_t size)
 {
+    // The previous tree goes before the parse, so that a reload never
+    // holds two trees, and its pages serve the new one; a failed parse
+    // builds it back from its image. A tree that a client holds part of,
+    // or one without memory for its image, stays through the parse.
+    TreeImage previous;
+    const bool dropped = m_root && previous.Capture(*m_root);
+    if (dropped) ReplaceRoot(nullptr);
+
     ParsedTree tree;
     ParseFailure failure;
     HRESULT status = ParseDocument(bytes, size, tree, failure);
-    if (FAILED(status)) return Fail(status, failure.line, failure.column, failure.reason);
+    if (FAILED(status)) {
+        if (dropped) {
+            ReplaceRoot(previous.Restore());
+            // Memory ran out even for the pages the tree gave back.
+            if (!m_root) status = E_OUTOFMEMORY;
+        }
+        return Fail(status, failure.line, failure.column, failure.reason);
+    }
     ReplaceRoot(std::move(tree.root));
     m_version = std::move(tree.version);
     m_lastError = LoadError();
@@ -152,11 +168,12 @@ HRESULT STDMETHODCALLTYPE Document::put_URL(BSTR p)
             AppendUtf16AsUtf8(shown, url.data(), url.size());
             return Fail(status, 0, 0, "only file:// URLs can be read, not \"" + shown + "\"");
         }
-        std::string bytes;
+        LargeBlock bytes;
+        size_t size = 0;
         std::string reason;
-        status = ReadWholeFile(path, bytes, reason);
+        status = ReadWholeFile(path, bytes, size, reason);
         if (FAILED(status)) return Fail(status, 0, 0, reason);
-        RETURN_IF_FAILED(LoadBytes(bytes.data(), bytes.size()));
+        RETURN_IF_FAILED(LoadBytes(size ? bytes.Data() : "", size));
         m_url = std::move(url);
         m_hasUrl = true;
         return S_OK;

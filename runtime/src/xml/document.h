@@ -2,10 +2,12 @@
 // IPersistStreamInit for loading and saving it as text, IXMLError for the
 // place and reason of the last failed load.
 //
-// A load parses into a new tree and swaps it in only on success: a failed
-// load leaves the previous tree exactly as it was. Replacing the tree only
-// lets go of the document's reference on the old root; nodes that clients
-// still hold stay valid.
+// A failed load leaves the previous tree exactly as it was: a load lets go
+// of a tree that only the document holds before it parses and builds it
+// back, node for node, when the parse fails (tree_image.h); a tree that a
+// client holds part of stays alive through the parse. Replacing the tree
+// only lets go of the document's reference on the old root; nodes that
+// clients still hold stay valid.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,13 @@
 #include <comkit/ascii_case.h>
 #include <comkit/kernel_handles.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -114,8 +116,9 @@ HRESULT PathOfFileUrl(const XmlString& url, XmlString& path)
     return S_OK;
 }
 
-HRESULT ReadWholeFile(const XmlString& path, std::string& bytes, std::string& reason)
+HRESULT ReadWholeFile(const XmlString& path, LargeBlock& bytes, size_t& size, std::string& reason)
 {
+    size = 0;
     errno = 0;
     FileOwner file(OpenForReading(path));
     if (!file) {
@@ -135,13 +138,12 @@ HRESULT ReadWholeFile(const XmlString& path, std::string& bytes, std::string& re
     StandinReachStep(STANDIN_STEP_XML_FILE_READ, name.c_str());
     // No more than the file held when it was opened: what a writer appends
     // meanwhile is not followed.
-    while (remaining > 0) {
-        const size_t want = remaining < kReadChunk ? static_cast<size_t>(remaining) : kReadChunk;
-        size_t start = bytes.size();
-        bytes.resize(start + want);
-        size_t read = std::fread(&bytes[start], 1, want, file.get());
-        bytes.resize(start + read);
-        remaining -= read;
+    if (remaining > SIZE_MAX) throw std::bad_alloc();
+    bytes = LargeBlock(static_cast<size_t>(remaining));
+    while (size < bytes.Size()) {
+        const size_t want = std::min(bytes.Size() - size, kReadChunk);
+        const size_t read = std::fread(bytes.Data() + size, 1, want, file.get());
+        size += read;
         if (read == want) continue;
         if (std::ferror(file.get())) {
             int error = errno;

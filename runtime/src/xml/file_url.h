@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "xml/large_block.h"
 #include "xml/xml_platform.h"
 
 namespace standin::xml {
@@ -12,8 +13,9 @@ namespace standin::xml {
 // The path of a file URL; any other scheme answers INET_E_UNKNOWN_PROTOCOL.
 HRESULT PathOfFileUrl(const XmlString& url, XmlString& path);
 
-// Reads a whole file. A missing file answers INET_E_RESOURCE_NOT_FOUND; the
-// reason says what went wrong in words. Throws std::bad_alloc.
-HRESULT ReadWholeFile(const XmlString& path, std::string& bytes, std::string& reason);
+// Reads a whole file into bytes, its first size bytes. A missing file
+// answers INET_E_RESOURCE_NOT_FOUND; the reason says what went wrong in
+// words. Throws std::bad_alloc.
+HRESULT ReadWholeFile(const XmlString& path, LargeBlock& bytes, size_t& size, std::string& reason);
 
 }  // namespace standin::xml

@@ -53,6 +53,9 @@ public:
     static Node* Create(NodeType type) noexcept;
     // The same, in memory of an arena that the parser fills.
     static Node* Create(NodeType type, NodeArena& arena) noexcept;
+    // The same without the fault point, for a tree built again from its
+    // image (tree_image.h) in memory that its own nodes just gave back.
+    static Node* CreateRestored(NodeType type, NodeArena& arena) noexcept;
     // An arena for nodes.
     static NodeArena MakeArena() noexcept;
     // Counts the nodes an arena gave out as live; once, when it is done.
@@ -153,6 +156,10 @@ public:
     // saving need not visit every child of every element twice.
     bool HasTextChild() const noexcept { return m_hasTextChild; }
 
+    // Whether the one reference to this node is its parent's (or, for a
+    // root, its document's): no client holds it.
+    bool HeldByItsTreeAlone() const noexcept { return References().IsSole(); }
+
 private:
     friend Implements;
 
@@ -215,6 +222,11 @@ private:
 inline Node* Node::Create(NodeType type, NodeArena& arena) noexcept
 {
     if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
+    return CreateRestored(type, arena);
+}
+
+inline Node* Node::CreateRestored(NodeType type, NodeArena& arena) noexcept
+{
     NodePage* page = nullptr;
     void* memory = arena.Allocate(page);
     if (!memory) return nullptr;

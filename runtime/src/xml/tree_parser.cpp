@@ -28,9 +28,11 @@ namespace {
 // behind what it has not parsed yet, doubling the buffer's int size until
 // both fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
 // one came (a document just over 2 GiB was refused). Pieces this small keep
-// the buffer small; only a single piece of markup (a tag, a comment) of
-// about a gibibyte or more is then beyond expat.
-constexpr size_t kParseChunk = size_t(16) << 20;
+// the buffer small (and a buffer of the whole document, made anew by
+// every load, is memory touched once and then kept); only a single piece of
+// markup (a tag, a comment) of about a gibibyte or more is then beyond
+// expat.
+constexpr size_t kParseChunk = size_t(1) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
 

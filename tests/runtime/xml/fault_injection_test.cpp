@@ -170,5 +170,27 @@ TEST(XmlFaults, LoadFailingAtEveryAllocationLeavesTheTreeUnchanged)
     EXPECT_NE(SaveText(document.Get()).find("<C/>"), std::string::npos);
 }
 
+// Building the previous tree back after a failed load takes memory that
+// the tree itself gave back: it must not fail where every allocation of the
+// parse did.
+TEST(XmlFaults, LoadWithEveryAllocationFailingPutsTheTreeBack)
+{
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
+    ComPtr<IXMLDocument> document =
+        DocumentFrom("<DOCUMENT><KEEP a=\"1\">1</KEEP><!--c--><?p d?><MORE><X/><Y>2</Y></MORE></DOCUMENT>");
+    ComPtr<IPersistStreamInit> persist = PersistOf(document.Get());
+    const std::string before = SaveText(document.Get());
+    const LONG nodes = StandinLiveObjects(STANDIN_OBJECT_XML_NODE);
+    for (LONG n : {1, 2, 4}) {
+        ScriptedStream stream("<DOCUMENT><A>1</A><B>2</B><C>3</C></DOCUMENT>");
+        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, TRUE);
+        const HRESULT hr = persist->Load(&stream);
+        StandinDisarmAllFaults();
+        EXPECT_EQ(hr, E_OUTOFMEMORY) << n;
+        EXPECT_EQ(SaveText(document.Get()), before) << n;
+        EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_NODE), nodes) << n;
+    }
+}
+
 }  // namespace
 }  // namespace qiv::test::xml

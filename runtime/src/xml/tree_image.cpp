@@ -1,0 +1,342 @@
+#include "xml/tree_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace standin::xml {
+namespace {
+
+// Every node in document order, its children's records after its own. A
+// record opens with one byte: the node's kind, whether attributes follow,
+// and the count of children when it is below kManyChildren. Then come the
+// name (elements and processing instructions), the text (every other kind,
+// and processing instructions), the count of children beyond
+// kManyChildren, and the attributes: their count, then the name and value
+// of each.
+//
+// A count is written seven bits to a byte, low bits first. A text is its
+// length and one bit that tells whether its units take two bytes each or,
+// all below 256, one; then the units. A name is either such a text, with a
+// bit more that says so, or the number of a slot of the recent names, since
+// a property document names thousands of elements alike: both sides keep
+// the last name of each slot, the slot chosen from the name itself.
+constexpr unsigned char kMoreBits = 0x80;
+constexpr unsigned kBitsPerByte = 7;
+constexpr size_t kMostCountBytes = (sizeof(size_t) * 8 + kBitsPerByte - 1) / kBitsPerByte;
+constexpr size_t kWideText = 1;
+constexpr size_t kRecentName = 1;
+constexpr unsigned kNameTagBits = 1;
+constexpr size_t kNameSlots = 64;
+constexpr unsigned char kTypeBits = 0x07;
+constexpr unsigned char kHasAttributes = 0x08;
+constexpr unsigned kChildrenShift = 4;
+constexpr size_t kManyChildren = 15;
+// Deeper trees only cost the walk's list of open elements a few more steps.
+constexpr size_t kUsualDepth = 64;
+static_assert(XMLELEMTYPE_PI <= kTypeBits && XMLELEMTYPE_COMMENT <= kTypeBits, "a node's kind fits its bits");
+// A name, not recent, that made every slot's number its tag would make the
+// names' tags ambiguous: slots fit below the first literal tag's bits.
+static_assert(kNameSlots < (size_t(1) << (sizeof(size_t) * 8 - kNameTagBits)), "slot numbers fit a tag");
+
+bool HasNameField(NodeType type) noexcept
+{
+    return type == NodeType::Element || type == NodeType::ProcessingInstruction;
+}
+bool HasTextField(NodeType type) noexcept { return type != NodeType::Element; }
+
+size_t NameSlot(XmlStringView name) noexcept
+{
+    if (name.empty()) return 0;
+    const size_t mixed = name.size() * 31 + name.front() * 7 + name.back() + name[name.size() / 2] * 131;
+    return mixed % kNameSlots;
+}
+
+// Names are short: compared in place rather than through a call.
+bool Same(XmlStringView a, XmlStringView b) noexcept
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// The most bytes a text of length units takes, with its header.
+constexpr size_t MostTextBytes(size_t length) noexcept { return kMostCountBytes + length * sizeof(OLECHAR); }
+
+unsigned char* PutCount(unsigned char* out, size_t value) noexcept
+{
+    while (value >= kMoreBits) {
+        *out++ = static_cast<unsigned char>(value | kMoreBits);
+        value >>= kBitsPerByte;
+    }
+    *out++ = static_cast<unsigned char>(value);
+    return out;
+}
+
+// A text after a header of its length, shifted left by shift bits, with the
+// bit below them telling a wide text; the header's size does not depend on
+// that bit.
+unsigned char* PutText(unsigned char* out, XmlStringView text, unsigned shift) noexcept
+{
+    const size_t length = text.size();
+    unsigned char* body = PutCount(out, length << (shift + 1));
+    unsigned char* at = body;
+    for (OLECHAR unit : text) {
+        if (static_cast<unsigned>(unit) > 0xFF) {
+            PutCount(out, length << (shift + 1) | size_t(kWideText) << shift);
+            std::memcpy(body, text.data(), length * sizeof(OLECHAR));
+            return body + length * sizeof(OLECHAR);
+        }
+        *at++ = static_cast<unsigned char>(unit);
+    }
+    return at;
+}
+
+}  // namespace
+
+class TreeImage::Writer {
+public:
+    explicit Writer(TreeImage& image) : m_image(image) {}
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer()
+    {
+        if (!m_image.m_pieces.empty()) m_image.m_pieces.back().used = m_next - Start();
+    }
+
+    // Throws std::bad_alloc.
+    void Node(const xml::Node& node)
+    {
+        const NodeType type = node.Type();
+        const AttributeList& attributes = node.Attributes();
+        const size_t children = node.Children().Size();
+        const size_t inlineChildren = std::min(children, kManyChildren);
+        const XmlStringView name = node.Name();
+        const XmlStringView text = node.Text();
+        unsigned char* out = Room(1 + MostTextBytes(name.size()) + MostTextBytes(text.size()) + 2 * kMostCountBytes);
+        *out++ = static_cast<unsigned char>(static_cast<unsigned>(type) | (attributes.empty() ? 0 : kHasAttributes) |
+                                            inlineChildren << kChildrenShift);
+        if (HasNameField(type)) out = PutName(out, name);
+        if (HasTextField(type)) out = PutText(out, text, 0);
+        if (inlineChildren == kManyChildren) out = PutCount(out, children - kManyChildren);
+        if (!attributes.empty()) out = PutCount(out, attributes.size());
+        m_next = out;
+        for (const Attribute& attribute : attributes) {
+            const XmlStringView key = attribute.name;
+            const XmlStringView value = attribute.value;
+            out = Room(MostTextBytes(key.size()) + MostTextBytes(value.size()));
+            out = PutName(out, key);
+            m_next = PutText(out, value, 0);
+        }
+    }
+
+private:
+    unsigned char* Start() const noexcept
+    {
+        return reinterpret_cast<unsigned char*>(m_image.m_pieces.back().block.Data());
+    }
+
+    // Room for bytes in the piece being filled, or in a new one.
+    unsigned char* Room(size_t bytes)
+    {
+        if (static_cast<size_t>(m_end - m_next) >= bytes) return m_next;
+        if (!m_image.m_pieces.empty()) m_image.m_pieces.back().used = m_next - Start();
+        m_image.m_pieces.push_back(Piece{LargeBlock(std::max(bytes, kPieceBytes)), 0});
+        m_next = Start();
+        m_end = m_next + m_image.m_pieces.back().block.Size();
+        return m_next;
+    }
+
+    unsigned char* PutName(unsigned char* out, XmlStringView name) noexcept
+    {
+        XmlStringView& recent = m_recent[NameSlot(name)];
+        if (Same(recent, name)) {
+            return PutCount(out, NameSlot(name) << kNameTagBits | kRecentName);
+        }
+        recent = name;
+        return PutText(out, name, kNameTagBits);
+    }
+
+    TreeImage& m_image;
+    unsigned char* m_next = nullptr;
+    unsigned char* m_end = nullptr;
+    // Views of the tree's own names, alive while it is written down.
+    XmlStringView m_recent[kNameSlots] = {};
+};
+
+class TreeImage::Reader {
+public:
+    explicit Reader(const TreeImage& image) : m_image(image) {}
+
+    unsigned char Byte() noexcept
+    {
+        while (m_at == m_end) {
+            const Piece& piece = m_image.m_pieces[m_piece++];
+            m_at = reinterpret_cast<const unsigned char*>(piece.block.Data());
+            m_end = m_at + piece.used;
+        }
+        return *m_at++;
+    }
+
+    size_t Count() noexcept
+    {
+        size_t value = 0;
+        for (unsigned shift = 0;; shift += kBitsPerByte) {
+            const unsigned char byte = Byte();
+            value |= size_t(byte & ~kMoreBits) << shift;
+            if (!(byte & kMoreBits)) return value;
+        }
+    }
+
+    // The view lasts until the next text is read. Throws std::bad_alloc.
+    XmlStringView Text() { return TextAfter(Count()); }
+
+    // A name's text, which keeper then keeps: the slot remembers keeper's
+    // copy. Throws std::bad_alloc, and whatever keeper throws.
+    template <class Keep>
+    void Name(Keep&& keeper)
+    {
+        const size_t tag = Count();
+        if (tag & kRecentName) {
+            keeper(m_recent[(tag >> kNameTagBits) % kNameSlots]);
+            return;
+        }
+        const XmlStringView name = TextAfter(tag >> kNameTagBits);
+        m_recent[NameSlot(name)] = keeper(name);
+    }
+
+private:
+    XmlStringView TextAfter(size_t header)
+    {
+        const size_t length = header >> 1;
+        if (m_units.size() < length) m_units.resize(length);
+        if (header & kWideText) {
+            auto* bytes = reinterpret_cast<unsigned char*>(m_units.data());
+            for (size_t i = 0; i < length * sizeof(OLECHAR); ++i) bytes[i] = Byte();
+        } else {
+            for (size_t i = 0; i < length; ++i) m_units[i] = static_cast<OLECHAR>(Byte());
+        }
+        return XmlStringView(m_units.data(), length);
+    }
+
+    const TreeImage& m_image;
+    size_t m_piece = 0;
+    const unsigned char* m_at = nullptr;
+    const unsigned char* m_end = nullptr;
+    std::vector<OLECHAR> m_units;
+    // Views of the names of the tree being built, alive while it is.
+    XmlStringView m_recent[kNameSlots] = {};
+};
+
+bool TreeImage::Capture(const Node& root) noexcept
+{
+    m_pieces.clear();
+    try {
+        Writer writer(*this);
+        // Document order without recursion: the next child of every open
+        // element.
+        std::vector<std::pair<const Node*, size_t>> open;
+        open.reserve(kUsualDepth);
+        const Node* node = &root;
+        for (;;) {
+            if (!node->HeldByItsTreeAlone()) {
+                m_pieces.clear();
+                return false;
+            }
+            writer.Node(*node);
+            if (!node->Children().Empty()) open.emplace_back(node, 0);
+            node = nullptr;
+            while (!open.empty() && !node) {
+                auto& [parent, next] = open.back();
+                if (next == parent->Children().Size()) {
+                    open.pop_back();
+                } else {
+                    node = parent->Children()[next++];
+                }
+            }
+            if (!node) return true;
+        }
+    } catch (...) {
+        m_pieces.clear();
+        return false;
+    }
+}
+
+ComPtr<Node> TreeImage::Restore() const noexcept
+{
+    if (m_pieces.empty()) return nullptr;
+    NodeArena arena = Node::MakeArena();
+    ComPtr<Node> root;
+    // Children wait here, one reference each, until their parent takes
+    // them all at once, as a parse builds them.
+    std::vector<Node*> pending;
+    struct Open {
+        Node* element;
+        size_t childrenLeft;
+        size_t firstPending;
+    };
+    std::vector<Open> open;
+    bool built = false;
+    try {
+        Reader reader(*this);
+        const auto next = [&] {
+            const unsigned char head = reader.Byte();
+            const auto type = static_cast<NodeType>(head & kTypeBits);
+            Node* node = Node::CreateRestored(type, arena);
+            if (!node) throw std::bad_alloc();
+            if (root) {
+                pending.push_back(node);
+            } else {
+                root = ComPtr<Node>::Attach(node);
+            }
+            if (HasNameField(type)) {
+                reader.Name([&](XmlStringView name) {
+                    node->SetName(name, arena);
+                    return node->Name();
+                });
+            }
+            if (HasTextField(type)) node->SetText(reader.Text(), arena);
+            size_t children = head >> kChildrenShift;
+            if (children == kManyChildren) children += reader.Count();
+            if (head & kHasAttributes) {
+                const size_t count = reader.Count();
+                AttributeList& list = node->MutableAttributes();
+                list.reserve(count, arena);
+                for (size_t i = 0; i < count; ++i) {
+                    // Room for all was made: the names stay where they are put.
+                    reader.Name([&](XmlStringView name) {
+                        CompactString key;
+                        key.Assign(name, arena);
+                        list.push_back(Attribute{std::move(key), CompactString()});
+                        return (list.end() - 1)->name.View();
+                    });
+                    (list.end() - 1)->value.Assign(reader.Text(), arena);
+                }
+            }
+            if (children) open.push_back(Open{node, children, pending.size()});
+        };
+        next();
+        while (!open.empty()) {
+            Open& top = open.back();
+            if (top.childrenLeft == 0) {
+                top.element->AdoptChildren(pending.data() + top.firstPending, pending.size() - top.firstPending, arena);
+                pending.resize(top.firstPending);
+                open.pop_back();
+                continue;
+            }
+            --top.childrenLeft;
+            next();
+        }
+        built = true;
+    } catch (...) {
+    }
+    for (Node* node : pending) node->Release();
+    if (!built) root.Reset();
+    Node::CountArenaNodes(arena);
+    return root;
+}
+
+}  // namespace standin::xml
