@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace standin {
@@ -153,7 +154,29 @@ ConversionStatus RoundToInteger(const DecimalNumber& number, __int128& out)
     return ConversionStatus::Ok;
 }
 
-ConversionStatus ToDouble(const DecimalNumber& number, double& out) { return ToReal(number, out); }
+ConversionStatus ToDouble(const DecimalNumber& number, double& out)
+{
+    // Up to 15 digits and a power of ten up to 10^22 are both exact doubles,
+    // and one product or quotient of exact doubles is rounded once: the
+    // nearest double, as the general path finds it, without its text.
+    constexpr size_t kExactDigits = 15;
+    constexpr long long kExactPowers = 22;
+    static constexpr double kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const std::string& digits = number.digits;
+    if (!digits.empty() && digits.size() <= kExactDigits && number.exponent >= -kExactPowers &&
+        number.exponent <= kExactPowers) {
+        std::uint64_t mantissa = 0;
+        for (char digit : digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+        const double whole = static_cast<double>(mantissa);
+        const double value =
+            number.exponent >= 0 ? whole * kPowersOfTen[number.exponent] : whole / kPowersOfTen[-number.exponent];
+        out = number.negative ? -value : value;
+        return ConversionStatus::Ok;
+    }
+    return ToReal(number, out);
+}
 
 ConversionStatus ToFloat(const DecimalNumber& number, float& out) { return ToReal(number, out); }
 

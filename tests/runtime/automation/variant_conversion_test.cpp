@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,41 @@ TEST(VariantConversion, TextRoundTripsEveryDoubleItPrints)
         ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_R8), S_OK);
         ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_BSTR), S_OK);
         EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), first);
+        VariantClear(&v);
+    }
+}
+
+// Whatever the digits and the exponent, text becomes the double nearest to
+// the number it writes, as an exact reading of it finds: short numbers with
+// small exponents (most values a document holds) and everything around that
+// range, where the conversion takes another way.
+TEST(VariantConversion, TextBecomesTheNearestDouble)
+{
+    std::mt19937_64 random(20261225);
+    std::vector<std::string> texts = {"9007199254740993",
+                                      "999999999999999",
+                                      "999999999999999e22",
+                                      "1e23",
+                                      "123456789012345e-22",
+                                      "0.000000000000000000001",
+                                      "-4.35",
+                                      "8.589973e9",
+                                      "2.2250738585072011e-308"};
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 18);
+        std::string text = random() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        const int point = static_cast<int>(random() % (digits + 1));
+        if (point < digits) text.insert(text.size() - digits + point, ".");
+        if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const double exact = std::strtod(text.c_str(), nullptr);
+        VARIANT v = Make(Str(std::u16string(text.begin(), text.end())));
+        ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_R8), S_OK) << text;
+        EXPECT_EQ(v.dblVal, exact) << text;
+        EXPECT_EQ(std::signbit(v.dblVal), std::signbit(exact)) << text;
         VariantClear(&v);
     }
 }
