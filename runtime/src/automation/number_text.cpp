@@ -78,14 +78,26 @@ bool ParseDecimal(std::u16string_view text, DecimalNumber& out)
     while (i < n && IsBlank(text[i])) ++i;
     while (n > i && IsBlank(text[n - 1])) --n;
 
-    DecimalNumber number;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) number.negative = text[i++] == u'-';
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    // The digits after leading zeros gather here, and only a number longer
+    // than most goes on in a string.
+    constexpr size_t kShortDigits = 32;
+    char shortDigits[kShortDigits];
+    std::string longDigits;
+    size_t kept = 0;
     size_t mantissaDigits = 0;
     long long fractionDigits = 0;
     auto takeDigit = [&](char16_t c) {
         ++mantissaDigits;
-        if (c == u'0' && number.digits.empty()) return;  // leading zero
-        number.digits += static_cast<char>(c);
+        if (c == u'0' && kept == 0) return;  // leading zero
+        if (kept < kShortDigits) {
+            shortDigits[kept] = static_cast<char>(c);
+        } else {
+            if (kept == kShortDigits) longDigits.assign(shortDigits, kShortDigits);
+            longDigits += static_cast<char>(c);
+        }
+        ++kept;
     };
     while (i < n && IsDigit(text[i])) takeDigit(text[i++]);
     if (i < n && text[i] == u'.') {
@@ -112,17 +124,12 @@ bool ParseDecimal(std::u16string_view text, DecimalNumber& out)
     if (i != n) return false;
 
     // Trailing zeros of the digits move into the exponent.
-    size_t last = number.digits.find_last_not_of('0');
-    long long trailingZeros = 0;
-    if (last == std::string::npos) {
-        number.digits.clear();
-        exponent = fractionDigits = 0;
-    } else {
-        trailingZeros = static_cast<long long>(number.digits.size() - last - 1);
-        number.digits.erase(last + 1);
-    }
-    number.exponent = exponent - fractionDigits + trailingZeros;
-    out = std::move(number);
+    const char* digits = kept > kShortDigits ? longDigits.data() : shortDigits;
+    size_t significant = kept;
+    while (significant > 0 && digits[significant - 1] == '0') --significant;
+    out.negative = negative;
+    out.digits.assign(digits, significant);
+    out.exponent = significant == 0 ? 0 : exponent - fractionDigits + static_cast<long long>(kept - significant);
     return true;
 }
 
