@@ -25,12 +25,20 @@ namespace standin::xml {
 namespace {
 
 // The bytes handed to expat a call. expat copies each piece into its buffer
-// behind what it has not parsed yet, doubling the buffer's int size until
-// both fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
-// one came (a document just over 2 GiB was refused). Pieces this small keep
-// the buffer small; only a single piece of markup (a tag, a comment) of
-// about a gibibyte or more is then beyond expat.
-constexpr size_t kParseChunk = size_t(16) << 20;
+// behind what it has not parsed yet and tokenizes it from there, so a piece
+// that fits the processor's second-level cache is still there when expat
+// reads it, and the buffer, reused for every piece, needs no fresh memory
+// per load. A piece of markup (a tag, a comment) that does not end within
+// what expat has is tokenized again from its start when the next piece
+// comes: once it is more than half a piece long the pieces double, so that
+// it is read a few times over, not once per piece.
+constexpr size_t kParseChunk = size_t(256) << 10;
+// expat's buffer doubles its int size until the unparsed rest and the next
+// piece fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
+// one came (a document just over 2 GiB was refused). With pieces of at most
+// this much, only a single piece of markup of about a gibibyte or more is
+// beyond expat.
+constexpr size_t kLargestParseChunk = size_t(16) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
 
@@ -100,14 +108,16 @@ const char* ChooseEncoding(const char* data, size_t size)
     if (StartsWith(data, size, "\xFE\xFF") || StartsWith(data, size, "\xFF\xFE")) return "UTF-16";
     if (size >= 2 && (data[0] == 0 || data[1] == 0)) return nullptr;  // UTF-16 without a mark: expat detects it
     std::string declared = DeclaredEncoding(data, size);
-    bool ascii = IsAsciiOnly(data, size);
     // XML's default is UTF-8; but the documents the helper object saved
     // before name no encoding and hold single-byte ANSI text, which is never
     // UTF-8 once it has a byte above 0x7F.
     if (declared.empty()) {
-        return ascii || IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Undeclared().EncodingName().c_str();
+        return IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Undeclared().EncodingName().c_str();
     }
-    if (ascii && IsAsciiCompatible(declared)) return "UTF-8";
+    // Declared UTF-8, as every text that LoadXml hands over is, reads as
+    // UTF-8 whatever the bytes: no look at them is needed.
+    if (EqualNoCase(declared, "UTF-8")) return "UTF-8";
+    if (IsAsciiCompatible(declared) && IsAsciiOnly(data, size)) return "UTF-8";
     return nullptr;
 }
 
@@ -229,17 +239,19 @@ private:
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
-    // content, and text from CDATA, is data.
+    // content, and text from CDATA, is data. The text waits as expat's UTF-8
+    // and is decoded only when it is kept: most of it is layout. Blanks are
+    // ASCII, and no byte of a longer UTF-8 sequence is, so the bytes tell
+    // whether the text is blank.
     void FlushText(bool atElementEnd)
     {
-        XmlStringView text(m_text.data(), m_textLength);
-        m_textLength = 0;
-        bool fromCdata = std::exchange(m_textFromCdata, false);
-        if (text.empty()) return;
-        bool blank = IsWhitespaceOnly(text.data(), text.size());
+        const size_t length = std::exchange(m_textLength, 0);
+        const bool fromCdata = std::exchange(m_textFromCdata, false);
+        if (length == 0) return;
+        const bool blank = IsWhitespaceOnly(m_text.data(), length);
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
-        if (node) node->SetText(text, m_arena);
+        if (node) node->SetText(Convert(m_text.data(), length), m_arena);
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -304,10 +316,10 @@ private:
         TreeBuilder& self = Of(data);
         self.Guard([&] {
             if (self.m_open.empty()) return;
-            // Decoded as it comes: never more UTF-16 units than UTF-8 bytes.
-            size_t needed = self.m_textLength + static_cast<size_t>(length);
+            const size_t needed = self.m_textLength + static_cast<size_t>(length);
             if (self.m_text.size() < needed) self.m_text.resize(std::max(needed, 2 * self.m_text.size()));
-            self.m_textLength += DecodeUtf8(text, static_cast<size_t>(length), &self.m_text[self.m_textLength]);
+            std::memcpy(&self.m_text[self.m_textLength], text, static_cast<size_t>(length));
+            self.m_textLength = needed;
         });
     }
 
@@ -407,8 +419,8 @@ private:
     std::vector<Node*> m_open;           // the elements open at this point, root first
     std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each
     std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
-    XmlString m_text;                    // holds the text read since the last markup,
-    size_t m_textLength = 0;             // which is this long
+    std::string m_text;                  // holds the UTF-8 text read since the last markup,
+    size_t m_textLength = 0;             // which is this many bytes long
     bool m_textFromCdata = false;
     XmlString m_scratch;
     std::string m_refusedEncoding;
@@ -424,6 +436,17 @@ HRESULT StatusOfExpatError(XML_Error code)
     case XML_ERROR_AMPLIFICATION_LIMIT_BREACH: return kStatusAmplificationLimit;
     default: return kStatusMalformed;
     }
+}
+
+// The size of the next piece, once expat has been handed fed bytes in pieces
+// of chunk. Between pieces expat's position is the start of what it has not
+// parsed yet (a token cut by the piece's end).
+size_t NextChunk(XML_Parser parser, size_t fed, size_t chunk) noexcept
+{
+    const XML_Index position = XML_GetCurrentByteIndex(parser);
+    if (position < 0 || static_cast<unsigned long long>(position) > fed) return chunk;
+    const size_t unparsed = fed - static_cast<size_t>(position);
+    return unparsed > chunk / 2 ? std::min(2 * chunk, kLargestParseChunk) : kParseChunk;
 }
 
 struct ExpatParserTraits : comkit::NullIsInvalid<XML_Parser> {
@@ -448,12 +471,14 @@ HRESULT ParseDocument(const char* data, size_t size, ParsedTree& tree, ParseFail
 
     bool ok = true;
     size_t offset = 0;
+    size_t chunk = kParseChunk;
     do {
-        size_t chunk = std::min(size - offset, kParseChunk);
-        bool last = offset + chunk == size;
-        ok = XML_Parse(parser.Get(), data + offset, static_cast<int>(chunk), last ? XML_TRUE : XML_FALSE) ==
+        const size_t piece = std::min(size - offset, chunk);
+        const bool last = offset + piece == size;
+        ok = XML_Parse(parser.Get(), data + offset, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) ==
              XML_STATUS_OK;
-        offset += chunk;
+        offset += piece;
+        if (ok && !last) chunk = NextChunk(parser.Get(), offset, chunk);
     } while (ok && offset < size);
 
     if (!ok || FAILED(builder.Failure().status)) {

@@ -174,6 +174,59 @@ TEST(XmlLoad, TextsDecodeWhereverCharactersOutsideAsciiStand)
     }
 }
 
+// expat is handed a long document piece by piece: whatever a piece's end
+// cuts (a character of several bytes, a CR LF, a reference, a tag, a text)
+// comes out whole, and markup far longer than a piece (an attribute value, a
+// comment, a text) is read whole too. The items vary in length, so that the
+// pieces' ends fall at every place within them.
+TEST(XmlLoad, MarkupCutByThePiecesOfALongDocumentComesOutWhole)
+{
+    const std::string longValue(3 << 20, 'v');
+    const std::string longComment(2 << 20, 'c');
+    std::string longText;
+    for (size_t i = 0; i < (1 << 20); ++i) longText += i % 7 == 0 ? "\xE2\x82\xAC" : "t";
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DOCUMENT a=\"" + longValue + "\">\r\n";
+    constexpr int kItems = 40000;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string padding(static_cast<size_t>(i % 23), 'p');
+        document += "\t<I" + std::to_string(i) + " x=\"" + padding + "\xC3\xA9\">" + padding +
+                    "\xF0\x9F\x98\x80&amp;\xE2\x82\xAC</I" + std::to_string(i) + ">\r\n";
+        if (i == kItems / 2) document += "<!--" + longComment + "--><T>" + longText + "</T>\r\n";
+    }
+    document += "</DOCUMENT>\r\n";
+
+    ComPtr<IXMLDocument> loaded = DocumentFrom(document);
+    ComPtr<IXMLElement> root = Root(loaded.Get());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Attribute(root.Get(), u"a"), std::u16string(longValue.begin(), longValue.end()));
+    ASSERT_EQ(ChildCount(root.Get()), kItems + 2);
+    for (int i = 0; i < kItems; ++i) {
+        const LONG at = i <= kItems / 2 ? i : i + 2;
+        ComPtr<IXMLElement> item = Child(root.Get(), at);
+        const std::u16string padding(static_cast<size_t>(i % 23), u'p');
+        const std::string number = std::to_string(i);
+        ASSERT_EQ(TagName(item.Get()), u"I" + std::u16string(number.begin(), number.end()));
+        ASSERT_EQ(Attribute(item.Get(), u"x"), padding + u"\u00E9") << i;
+        ASSERT_EQ(Text(item.Get()), padding + u"\U0001F600&\u20AC") << i;
+    }
+    ComPtr<IXMLElement> comment = Child(root.Get(), kItems / 2 + 1);
+    EXPECT_EQ(Type(comment.Get()), XMLELEMTYPE_COMMENT);
+    EXPECT_EQ(Text(comment.Get()), std::u16string(longComment.begin(), longComment.end()));
+    std::u16string expectedText;
+    for (size_t i = 0; i < (1 << 20); ++i) expectedText += i % 7 == 0 ? u'\u20AC' : u't';
+    EXPECT_EQ(Text(Child(root.Get(), kItems / 2 + 2).Get()), expectedText);
+
+    // A failure far into the document still tells its line and column: the
+    // last item's line, at the end tag's name (characters counted, each of
+    // several bytes as one).
+    document.replace(document.rfind("</I"), 3, "</J");
+    ComPtr<IXMLDocument> refused = NewDocument();
+    EXPECT_EQ(LoadText(refused.Get(), document), standin::xml::kStatusMalformed);
+    const LoadError error = LastError(refused.Get());
+    EXPECT_EQ(error.line, static_cast<UINT>(kItems + 3)) << Narrow(error.reason);
+    EXPECT_EQ(error.column, 29u) << Narrow(error.reason);
+}
+
 // Names longer than the quick way takes are read whole all the same.
 TEST(XmlLoad, LongNamesAreReadWhole)
 {
