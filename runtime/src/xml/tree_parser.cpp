@@ -25,20 +25,12 @@ namespace standin::xml {
 namespace {
 
 // The bytes handed to expat a call. expat copies each piece into its buffer
-// behind what it has not parsed yet and tokenizes it from there, so a piece
-// that fits the processor's second-level cache is still there when expat
-// reads it, and the buffer, reused for every piece, needs no fresh memory
-// per load. A piece of markup (a tag, a comment) that does not end within
-// what expat has is tokenized again from its start when the next piece
-// comes: once it is more than half a piece long the pieces double, so that
-// it is read a few times over, not once per piece.
-constexpr size_t kParseChunk = size_t(256) << 10;
-// expat's buffer doubles its int size until the unparsed rest and the next
-// piece fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
-// one came (a document just over 2 GiB was refused). With pieces of at most
-// this much, only a single piece of markup of about a gibibyte or more is
-// beyond expat.
-constexpr size_t kLargestParseChunk = size_t(16) << 20;
+// behind what it has not parsed yet, doubling the buffer's int size until
+// both fit: pieces of a gibibyte pushed it past INT_MAX as soon as a second
+// one came (a document just over 2 GiB was refused). Pieces this small keep
+// the buffer small; only a single piece of markup (a tag, a comment) of
+// about a gibibyte or more is then beyond expat.
+constexpr size_t kParseChunk = size_t(16) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
 
@@ -438,17 +430,6 @@ HRESULT StatusOfExpatError(XML_Error code)
     }
 }
 
-// The size of the next piece, once expat has been handed fed bytes in pieces
-// of chunk. Between pieces expat's position is the start of what it has not
-// parsed yet (a token cut by the piece's end).
-size_t NextChunk(XML_Parser parser, size_t fed, size_t chunk) noexcept
-{
-    const XML_Index position = XML_GetCurrentByteIndex(parser);
-    if (position < 0 || static_cast<unsigned long long>(position) > fed) return chunk;
-    const size_t unparsed = fed - static_cast<size_t>(position);
-    return unparsed > chunk / 2 ? std::min(2 * chunk, kLargestParseChunk) : kParseChunk;
-}
-
 struct ExpatParserTraits : comkit::NullIsInvalid<XML_Parser> {
     static void Close(Type parser) noexcept { XML_ParserFree(parser); }
 };
@@ -471,14 +452,12 @@ HRESULT ParseDocument(const char* data, size_t size, ParsedTree& tree, ParseFail
 
     bool ok = true;
     size_t offset = 0;
-    size_t chunk = kParseChunk;
     do {
-        const size_t piece = std::min(size - offset, chunk);
-        const bool last = offset + piece == size;
-        ok = XML_Parse(parser.Get(), data + offset, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) ==
+        size_t chunk = std::min(size - offset, kParseChunk);
+        bool last = offset + chunk == size;
+        ok = XML_Parse(parser.Get(), data + offset, static_cast<int>(chunk), last ? XML_TRUE : XML_FALSE) ==
              XML_STATUS_OK;
-        offset += piece;
-        if (ok && !last) chunk = NextChunk(parser.Get(), offset, chunk);
+        offset += chunk;
     } while (ok && offset < size);
 
     if (!ok || FAILED(builder.Failure().status)) {

@@ -174,12 +174,11 @@ TEST(XmlLoad, TextsDecodeWhereverCharactersOutsideAsciiStand)
     }
 }
 
-// expat is handed a long document piece by piece: whatever a piece's end
-// cuts (a character of several bytes, a CR LF, a reference, a tag, a text)
-// comes out whole, and markup far longer than a piece (an attribute value, a
-// comment, a text) is read whole too. The items vary in length, so that the
-// pieces' ends fall at every place within them.
-TEST(XmlLoad, MarkupCutByThePiecesOfALongDocumentComesOutWhole)
+// Texts gather from expat's reports (a run of characters, a line break, a
+// reference each come apart) and are decoded once they are known to be kept:
+// characters of several bytes, references and CR LF among them come out
+// whole, in items of every length and in markup and text of megabytes.
+TEST(XmlLoad, LongAndShortTextsWithCharactersOfSeveralBytesComeOutWhole)
 {
     const std::string longValue(3 << 20, 'v');
     const std::string longComment(2 << 20, 'c');
