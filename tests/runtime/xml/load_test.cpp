@@ -307,7 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kStatusNotRepresentable, kWindows1252},
         RefusedCase{"comment outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
                     kStatusNotRepresentable, kWindows1252},
-        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
+        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed},
+        RefusedCase{"no UTF-8 in text declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D>\xE9</D>",
+                    kStatusMalformed}),
     [](const ::testing::TestParamInfo<RefusedCase>& testCase) {
         std::string name;
         for (const char* p = testCase.param.what; *p; ++p)
@@ -324,6 +326,13 @@ TEST(XmlLoad, ErrorInfoTellsLineColumnAndReason)
     EXPECT_EQ(error.line, 3u);
     EXPECT_EQ(error.column, 5u);
     EXPECT_EQ(error.reason, u"mismatched tag");
+
+    // Text declared UTF-8 goes to expat as UTF-8 without a look at its bytes;
+    // a byte that is no UTF-8 is still told where it stands.
+    EXPECT_EQ(LoadText(document.Get(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<D>a\xE9</D>"), kStatusMalformed);
+    error = LastError(document.Get());
+    EXPECT_EQ(error.line, 2u);
+    EXPECT_EQ(error.column, 5u);
 
     ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
     error = LastError(document.Get());
