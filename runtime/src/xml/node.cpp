@@ -144,8 +144,9 @@ void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
 {
     if (count == 0) return;
     m_children.Reserve(m_children.Size() + count, arena);
-    // The parser fills new elements, which no lookup has indexed yet.
-    m_children.DropIndex();
+    // The parser fills new elements, which no lookup has indexed yet; the
+    // look first spares each of them a locked exchange.
+    if (m_children.Index()) m_children.DropIndex();
     m_children.Append(children, count);
     for (size_t i = 0; i < count; ++i) {
         children[i]->m_parent = this;

@@ -102,14 +102,16 @@ const char* ChooseEncoding(const char* data, size_t size)
     if (StartsWith(data, size, "\xFE\xFF") || StartsWith(data, size, "\xFF\xFE")) return "UTF-16";
     if (size >= 2 && (data[0] == 0 || data[1] == 0)) return nullptr;  // UTF-16 without a mark: expat detects it
     std::string declared = DeclaredEncoding(data, size);
-    bool ascii = IsAsciiOnly(data, size);
     // XML's default is UTF-8; but the documents the helper object saved
     // before name no encoding and hold single-byte ANSI text, which is never
     // UTF-8 once it has a byte above 0x7F.
     if (declared.empty()) {
-        return ascii || IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Undeclared().EncodingName().c_str();
+        return IsWellFormedUtf8(data, size) ? "UTF-8" : AnsiCodePage::Undeclared().EncodingName().c_str();
     }
-    if (ascii && IsAsciiCompatible(declared)) return "UTF-8";
+    // Declared UTF-8, as every text that LoadXml hands over is, reads as
+    // UTF-8 whatever the bytes: no look at them is needed.
+    if (EqualNoCase(declared, "UTF-8")) return "UTF-8";
+    if (IsAsciiCompatible(declared) && IsAsciiOnly(data, size)) return "UTF-8";
     return nullptr;
 }
 
@@ -231,17 +233,19 @@ private:
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
-    // content, and text from CDATA, is data.
+    // content, and text from CDATA, is data. The text waits as expat's UTF-8
+    // and is decoded only when it is kept: most of it is layout. Blanks are
+    // ASCII, and no byte of a longer UTF-8 sequence is, so the bytes tell
+    // whether the text is blank.
     void FlushText(bool atElementEnd)
     {
-        XmlStringView text(m_text.data(), m_textLength);
-        m_textLength = 0;
-        bool fromCdata = std::exchange(m_textFromCdata, false);
-        if (text.empty()) return;
-        bool blank = IsWhitespaceOnly(text.data(), text.size());
+        const size_t length = std::exchange(m_textLength, 0);
+        const bool fromCdata = std::exchange(m_textFromCdata, false);
+        if (length == 0) return;
+        const bool blank = IsWhitespaceOnly(m_text.data(), length);
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
-        if (node) node->SetText(text, m_arena);
+        if (node) node->SetText(Convert(m_text.data(), length), m_arena);
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -306,10 +310,10 @@ private:
         TreeBuilder& self = Of(data);
         self.Guard([&] {
             if (self.m_open.empty()) return;
-            // Decoded as it comes: never more UTF-16 units than UTF-8 bytes.
-            size_t needed = self.m_textLength + static_cast<size_t>(length);
+            const size_t needed = self.m_textLength + static_cast<size_t>(length);
             if (self.m_text.size() < needed) self.m_text.resize(std::max(needed, 2 * self.m_text.size()));
-            self.m_textLength += DecodeUtf8(text, static_cast<size_t>(length), &self.m_text[self.m_textLength]);
+            std::memcpy(&self.m_text[self.m_textLength], text, static_cast<size_t>(length));
+            self.m_textLength = needed;
         });
     }
 
@@ -409,8 +413,8 @@ private:
     std::vector<Node*> m_open;           // the elements open at this point, root first
     std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each
     std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
-    XmlString m_text;                    // holds the text read since the last markup,
-    size_t m_textLength = 0;             // which is this long
+    std::string m_text;                  // holds the UTF-8 text read since the last markup,
+    size_t m_textLength = 0;             // which is this many bytes long
     bool m_textFromCdata = false;
     XmlString m_scratch;
     std::string m_refusedEncoding;

@@ -174,6 +174,58 @@ TEST(XmlLoad, TextsDecodeWhereverCharactersOutsideAsciiStand)
     }
 }
 
+// Texts gather from expat's reports (a run of characters, a line break, a
+// reference each come apart) and are decoded once they are known to be kept:
+// characters of several bytes, references and CR LF among them come out
+// whole, in items of every length and in markup and text of megabytes.
+TEST(XmlLoad, LongAndShortTextsWithCharactersOfSeveralBytesComeOutWhole)
+{
+    const std::string longValue(3 << 20, 'v');
+    const std::string longComment(2 << 20, 'c');
+    std::string longText;
+    for (size_t i = 0; i < (1 << 20); ++i) longText += i % 7 == 0 ? "\xE2\x82\xAC" : "t";
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DOCUMENT a=\"" + longValue + "\">\r\n";
+    constexpr int kItems = 40000;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string padding(static_cast<size_t>(i % 23), 'p');
+        document += "\t<I" + std::to_string(i) + " x=\"" + padding + "\xC3\xA9\">" + padding +
+                    "\xF0\x9F\x98\x80&amp;\xE2\x82\xAC</I" + std::to_string(i) + ">\r\n";
+        if (i == kItems / 2) document += "<!--" + longComment + "--><T>" + longText + "</T>\r\n";
+    }
+    document += "</DOCUMENT>\r\n";
+
+    ComPtr<IXMLDocument> loaded = DocumentFrom(document);
+    ComPtr<IXMLElement> root = Root(loaded.Get());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Attribute(root.Get(), u"a"), std::u16string(longValue.begin(), longValue.end()));
+    ASSERT_EQ(ChildCount(root.Get()), kItems + 2);
+    for (int i = 0; i < kItems; ++i) {
+        const LONG at = i <= kItems / 2 ? i : i + 2;
+        ComPtr<IXMLElement> item = Child(root.Get(), at);
+        const std::u16string padding(static_cast<size_t>(i % 23), u'p');
+        const std::string number = std::to_string(i);
+        ASSERT_EQ(TagName(item.Get()), u"I" + std::u16string(number.begin(), number.end()));
+        ASSERT_EQ(Attribute(item.Get(), u"x"), padding + u"\u00E9") << i;
+        ASSERT_EQ(Text(item.Get()), padding + u"\U0001F600&\u20AC") << i;
+    }
+    ComPtr<IXMLElement> comment = Child(root.Get(), kItems / 2 + 1);
+    EXPECT_EQ(Type(comment.Get()), XMLELEMTYPE_COMMENT);
+    EXPECT_EQ(Text(comment.Get()), std::u16string(longComment.begin(), longComment.end()));
+    std::u16string expectedText;
+    for (size_t i = 0; i < (1 << 20); ++i) expectedText += i % 7 == 0 ? u'\u20AC' : u't';
+    EXPECT_EQ(Text(Child(root.Get(), kItems / 2 + 2).Get()), expectedText);
+
+    // A failure far into the document still tells its line and column: the
+    // last item's line, at the end tag's name (characters counted, each of
+    // several bytes as one).
+    document.replace(document.rfind("</I"), 3, "</J");
+    ComPtr<IXMLDocument> refused = NewDocument();
+    EXPECT_EQ(LoadText(refused.Get(), document), standin::xml::kStatusMalformed);
+    const LoadError error = LastError(refused.Get());
+    EXPECT_EQ(error.line, static_cast<UINT>(kItems + 3)) << Narrow(error.reason);
+    EXPECT_EQ(error.column, 29u) << Narrow(error.reason);
+}
+
 // Names longer than the quick way takes are read whole all the same.
 TEST(XmlLoad, LongNamesAreReadWhole)
 {
@@ -255,7 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kStatusNotRepresentable, kWindows1252},
         RefusedCase{"comment outside the code page", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><!--\xC4\x80--></D>",
                     kStatusNotRepresentable, kWindows1252},
-        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed}),
+        RefusedCase{"name the parser refuses", "<D\x80/>", kStatusMalformed},
+        RefusedCase{"no UTF-8 in text declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><D>\xE9</D>",
+                    kStatusMalformed}),
     [](const ::testing::TestParamInfo<RefusedCase>& testCase) {
         std::string name;
         for (const char* p = testCase.param.what; *p; ++p)
@@ -272,6 +326,13 @@ TEST(XmlLoad, ErrorInfoTellsLineColumnAndReason)
     EXPECT_EQ(error.line, 3u);
     EXPECT_EQ(error.column, 5u);
     EXPECT_EQ(error.reason, u"mismatched tag");
+
+    // Text declared UTF-8 goes to expat as UTF-8 without a look at its bytes;
+    // a byte that is no UTF-8 is still told where it stands.
+    EXPECT_EQ(LoadText(document.Get(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<D>a\xE9</D>"), kStatusMalformed);
+    error = LastError(document.Get());
+    EXPECT_EQ(error.line, 2u);
+    EXPECT_EQ(error.column, 5u);
 
     ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
     error = LastError(document.Get());
