@@ -1,6 +1,7 @@
 #include "xml/tree_image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -28,7 +29,11 @@ constexpr size_t kMostCountBytes = (sizeof(size_t) * 8 + kBitsPerByte - 1) / kBi
 constexpr size_t kWideText = 1;
 constexpr size_t kRecentName = 1;
 constexpr unsigned kNameTagBits = 1;
-constexpr size_t kNameSlots = 64;
+constexpr unsigned kNameSlotBits = 6;
+constexpr size_t kNameSlots = size_t(1) << kNameSlotBits;
+// Fibonacci hashing: the top bits of the product spread keys that differ
+// in a few low bits.
+constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
 constexpr unsigned char kTypeBits = 0x07;
 constexpr unsigned char kHasAttributes = 0x08;
 constexpr unsigned kChildrenShift = 4;
@@ -49,8 +54,11 @@ bool HasTextField(NodeType type) noexcept { return type != NodeType::Element; }
 size_t NameSlot(XmlStringView name) noexcept
 {
     if (name.empty()) return 0;
-    const size_t mixed = name.size() * 31 + name.front() * 7 + name.back() + name[name.size() / 2] * 131;
-    return mixed % kNameSlots;
+    // The length, the first two units and the last tell most names of a
+    // document apart ("VALUE7" from "VALUE12" and from "Name").
+    const uint64_t key = uint64_t(name.size()) << 48 ^ uint64_t(name[0]) << 32 ^
+                         uint64_t(name[name.size() > 1 ? 1 : 0]) << 16 ^ name.back();
+    return static_cast<size_t>((key * kHashMultiplier) >> (64 - kNameSlotBits));
 }
 
 // Names are short: compared in place rather than through a call.
@@ -95,6 +103,23 @@ unsigned char* PutText(unsigned char* out, XmlStringView text, unsigned shift) n
     return at;
 }
 
+// The same for a node's own string: a short one is read whole from its
+// storage, all of whose units are set, and narrowed without a look at its
+// length. Writes up to kInlineSlack bytes past the text.
+constexpr size_t kInlineSlack = CompactString::kStorageUnits;
+unsigned char* PutText(unsigned char* out, const CompactString& text, unsigned shift) noexcept
+{
+    const OLECHAR* units = text.InlineUnits();
+    if (!units) return PutText(out, text.View(), shift);
+    unsigned any = 0;
+    for (size_t i = 0; i < CompactString::kStorageUnits; ++i) any |= units[i];
+    if (any > 0xFF) return PutText(out, text.View(), shift);
+    const size_t length = text.View().size();
+    unsigned char* body = PutCount(out, length << (shift + 1));
+    for (size_t i = 0; i < CompactString::kStorageUnits; ++i) body[i] = static_cast<unsigned char>(units[i]);
+    return body + length;
+}
+
 }  // namespace
 
 class TreeImage::Writer {
@@ -114,22 +139,28 @@ public:
         const AttributeList& attributes = node.Attributes();
         const size_t children = node.Children().Size();
         const size_t inlineChildren = std::min(children, kManyChildren);
-        const XmlStringView name = node.Name();
-        const XmlStringView text = node.Text();
-        unsigned char* out = Room(1 + MostTextBytes(name.size()) + MostTextBytes(text.size()) + 2 * kMostCountBytes);
+        // An element's name, a text node's or a comment's text; an
+        // instruction keeps its name there and its data beside it.
+        const CompactString& value = node.Value();
+        const XmlStringView data = type == NodeType::ProcessingInstruction ? node.Text() : XmlStringView();
+        unsigned char* out = Room(1 + MostTextBytes(value.View().size()) + MostTextBytes(data.size()) +
+                                  2 * kMostCountBytes + kInlineSlack);
         *out++ = static_cast<unsigned char>(static_cast<unsigned>(type) | (attributes.empty() ? 0 : kHasAttributes) |
                                             inlineChildren << kChildrenShift);
-        if (HasNameField(type)) out = PutName(out, name);
-        if (HasTextField(type)) out = PutText(out, text, 0);
+        if (HasNameField(type)) {
+            out = PutName(out, value);
+            if (HasTextField(type)) out = PutText(out, data, 0);
+        } else {
+            out = PutText(out, value, 0);
+        }
         if (inlineChildren == kManyChildren) out = PutCount(out, children - kManyChildren);
         if (!attributes.empty()) out = PutCount(out, attributes.size());
         m_next = out;
         for (const Attribute& attribute : attributes) {
-            const XmlStringView key = attribute.name;
-            const XmlStringView value = attribute.value;
-            out = Room(MostTextBytes(key.size()) + MostTextBytes(value.size()));
-            out = PutName(out, key);
-            m_next = PutText(out, value, 0);
+            out = Room(MostTextBytes(attribute.name.View().size()) + MostTextBytes(attribute.value.View().size()) +
+                       2 * kInlineSlack);
+            out = PutName(out, attribute.name);
+            m_next = PutText(out, attribute.value, 0);
         }
     }
 
@@ -150,21 +181,31 @@ private:
         return m_next;
     }
 
-    unsigned char* PutName(unsigned char* out, XmlStringView name) noexcept
+    unsigned char* PutName(unsigned char* out, const CompactString& name) noexcept
     {
-        XmlStringView& recent = m_recent[NameSlot(name)];
-        if (Same(recent, name)) {
-            return PutCount(out, NameSlot(name) << kNameTagBits | kRecentName);
-        }
-        recent = name;
+        const XmlStringView view = name.View();
+        const size_t slot = NameSlot(view);
+        Recent& recent = m_recent[slot];
+        const OLECHAR* units = name.InlineUnits();
+        // Short names are alike when their whole storage is, length included.
+        const bool same = units && recent.units ? std::memcmp(units, recent.units, sizeof(CompactString)) == 0
+                                                : Same(recent.view, view);
+        if (same) return PutCount(out, slot << kNameTagBits | kRecentName);
+        recent = Recent{units, view};
         return PutText(out, name, kNameTagBits);
     }
+
+    // A name of the tree, which stays where it is while the tree is written
+    // down: its short storage, if it has one, and its text.
+    struct Recent {
+        const OLECHAR* units;
+        XmlStringView view;
+    };
 
     TreeImage& m_image;
     unsigned char* m_next = nullptr;
     unsigned char* m_end = nullptr;
-    // Views of the tree's own names, alive while it is written down.
-    XmlStringView m_recent[kNameSlots] = {};
+    Recent m_recent[kNameSlots] = {};
 };
 
 class TreeImage::Reader {
