@@ -35,7 +35,7 @@ ComPtr<IXMLDocument> EditedDocument()
     ComPtr<IXMLDocument> document = DocumentFrom(
         "<DOCUMENT z=\"1\" a=\"2\"><A>x</A><!--c--><?p some data?><LongElementName q=\"a long "
         "attribute value\">a text longer than eleven</LongElementName><R a=\"1\"/><R a=\"2\" "
-                     "b=\"3\">y</R><R b=\"4\" a=\"5\"><R/></R></DOCUMENT>");
+        "b=\"3\">y</R><R b=\"4\" a=\"5\"><R/></R></DOCUMENT>");
     ComPtr<IXMLElement> root = Root(document.Get());
     ComPtr<IXMLElement> empty = NewElement(document.Get(), u"EMPTY");
     Append(empty.Get(), NewText(document.Get(), u"").Get());
