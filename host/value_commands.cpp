@@ -49,6 +49,23 @@ bool Locate(const char* command, IDispatch* object, const std::string& path, Ele
     return true;
 }
 
+// The document a value command works on and what stands at its path; the
+// runtime is made first and goes last, after the object made in it.
+struct PathInDocument {
+    ComRuntimeScope runtime;
+    CreatedObject created;
+    ElementRef element;
+    ElementShape shape;
+};
+
+// Opens file and finds what stands at path; false once it has said why not.
+bool OpenAtPath(const char* command, const CommandLine& line, const std::string& file, MissingFile missing,
+                const std::string& path, PathInDocument& at)
+{
+    return OpenDocument(command, line, file, missing, at.created) &&
+           Locate(command, at.created.object.Get(), path, at.element, at.shape);
+}
+
 // The whole array, item by item: strings decoded as GetString hands them
 // out, numbers through the array getter of their type.
 bool PrintArray(IDispatch* object, const std::string& path, const ValueType& type, ValueStyle style, bool quiet)
@@ -184,13 +201,11 @@ int GetCommand(const Arguments& args)
     const std::string& file = line.Operands()[0];
     const std::string& path = line.Operands()[1];
 
-    ComRuntimeScope runtime;
-    CreatedObject created;
-    if (!OpenDocument("get", line, file, MissingFile::Fails, created)) return kExitFailure;
-    IDispatch* object = created.object.Get();
-    ElementRef element;
-    ElementShape shape;
-    if (!Locate("get", object, path, element, shape)) return kExitFailure;
+    PathInDocument at;
+    if (!OpenAtPath("get", line, file, MissingFile::Fails, path, at)) return kExitFailure;
+    IDispatch* object = at.created.object.Get();
+    const ElementRef& element = at.element;
+    const ElementShape& shape = at.shape;
     if (!element) {
         Complain("get", "no value at " + path + " in " + InputName(file));
         return kExitNoValue;
@@ -229,13 +244,11 @@ int SetCommand(const Arguments& args)
     if (array && !IsRootName(path))
         return UsageError("set", "--array takes the name of an element directly below the root, not " + path);
 
-    ComRuntimeScope runtime;
-    CreatedObject created;
-    if (!OpenDocument("set", line, file, MissingFile::IsNew, created)) return kExitFailure;
-    IDispatch* object = created.object.Get();
-    ElementRef element;
-    ElementShape shape;
-    if (!Locate("set", object, path, element, shape)) return kExitFailure;
+    PathInDocument at;
+    if (!OpenAtPath("set", line, file, MissingFile::IsNew, path, at)) return kExitFailure;
+    IDispatch* object = at.created.object.Get();
+    const ElementRef& element = at.element;
+    const ElementShape& shape = at.shape;
     if (element && shape.form == ElementForm::Elements) {
         Complain("set", "cannot store at " + path + ": it holds elements, not a value (qivxml list shows them)");
         return kExitFailure;

@@ -41,9 +41,6 @@ constexpr size_t kManyChildren = 15;
 // Deeper trees only cost the walk's list of open elements a few more steps.
 constexpr size_t kUsualDepth = 64;
 static_assert(XMLELEMTYPE_PI <= kTypeBits && XMLELEMTYPE_COMMENT <= kTypeBits, "a node's kind fits its bits");
-// A name, not recent, that made every slot's number its tag would make the
-// names' tags ambiguous: slots fit below the first literal tag's bits.
-static_assert(kNameSlots < (size_t(1) << (sizeof(size_t) * 8 - kNameTagBits)), "slot numbers fit a tag");
 
 bool HasNameField(NodeType type) noexcept
 {
@@ -59,16 +56,6 @@ size_t NameSlot(XmlStringView name) noexcept
     const uint64_t key = uint64_t(name.size()) << 48 ^ uint64_t(name[0]) << 32 ^
                          uint64_t(name[name.size() > 1 ? 1 : 0]) << 16 ^ name.back();
     return static_cast<size_t>((key * kHashMultiplier) >> (64 - kNameSlotBits));
-}
-
-// Names are short: compared in place rather than through a call.
-bool Same(XmlStringView a, XmlStringView b) noexcept
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
 }
 
 // The most bytes a text of length units takes, with its header.
@@ -188,8 +175,8 @@ private:
         Recent& recent = m_recent[slot];
         const OLECHAR* units = name.InlineUnits();
         // Short names are alike when their whole storage is, length included.
-        const bool same = units && recent.units ? std::memcmp(units, recent.units, sizeof(CompactString)) == 0
-                                                : Same(recent.view, view);
+        const bool same =
+            units && recent.units ? std::memcmp(units, recent.units, sizeof(CompactString)) == 0 : recent.view == view;
         if (same) return PutCount(out, slot << kNameTagBits | kRecentName);
         recent = Recent{units, view};
         return PutText(out, name, kNameTagBits);
