@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -42,7 +43,15 @@ bool StartsWith(const char* data, size_t size, const char* prefix)
     return size >= length && std::memcmp(data, prefix, length) == 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The blanks of XML: space, tab, carriage return and line feed.
+constexpr uint64_t kBlankBits =
+    (uint64_t(1) << ' ') | (uint64_t(1) << '\t') | (uint64_t(1) << '\r') | (uint64_t(1) << '\n');
+
+bool IsBlank(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && ((kBlankBits >> byte) & 1) != 0;
+}
 
 // The encoding named by an ASCII-compatible declaration, or "".
 std::string DeclaredEncoding(const char* data, size_t size)
@@ -235,14 +244,14 @@ private:
     // between markup is layout; blank text that is an element's whole
     // content, and text from CDATA, is data. The text waits as expat's UTF-8
     // and is decoded only when it is kept: most of it is layout. Blanks are
-    // ASCII, and no byte of a longer UTF-8 sequence is, so the bytes tell
-    // whether the text is blank.
+    // ASCII, and no byte of a longer UTF-8 sequence is, so the bytes told
+    // whether the text is blank as they came (AppendText).
     void FlushText(bool atElementEnd)
     {
         const size_t length = std::exchange(m_textLength, 0);
         const bool fromCdata = std::exchange(m_textFromCdata, false);
+        const bool blank = std::exchange(m_textBlank, true);
         if (length == 0) return;
-        const bool blank = IsWhitespaceOnly(m_text.data(), length);
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
         if (node) node->SetText(Convert(m_text.data(), length), m_arena);
@@ -308,13 +317,29 @@ private:
     static void XMLCALL OnText(void* data, const XML_Char* text, int length)
     {
         TreeBuilder& self = Of(data);
-        self.Guard([&] {
-            if (self.m_open.empty()) return;
-            const size_t needed = self.m_textLength + static_cast<size_t>(length);
-            if (self.m_text.size() < needed) self.m_text.resize(std::max(needed, 2 * self.m_text.size()));
-            std::memcpy(&self.m_text[self.m_textLength], text, static_cast<size_t>(length));
-            self.m_textLength = needed;
-        });
+        self.Guard([&] { self.AppendText(text, static_cast<size_t>(length)); });
+    }
+
+    // expat reports layout a line break and an indent at a time: while the
+    // text is blank its bytes are copied as they are looked at, so that
+    // FlushText need not look at them again.
+    void AppendText(const char* text, size_t length)
+    {
+        if (m_open.empty()) return;
+        const size_t needed = m_textLength + length;
+        if (m_text.size() < needed) m_text.resize(std::max(needed, 2 * m_text.size()));
+        char* out = &m_text[m_textLength];
+        m_textLength = needed;
+        size_t copied = 0;
+        if (m_textBlank) {
+            while (copied < length && IsBlank(text[copied])) {
+                out[copied] = text[copied];
+                ++copied;
+            }
+            if (copied == length) return;
+            m_textBlank = false;
+        }
+        std::memcpy(out + copied, text + copied, length - copied);
     }
 
     static void XMLCALL OnCdata(void* data)
@@ -416,6 +441,7 @@ private:
     std::string m_text;                  // holds the UTF-8 text read since the last markup,
     size_t m_textLength = 0;             // which is this many bytes long
     bool m_textFromCdata = false;
+    bool m_textBlank = true;  // whether those bytes are all blanks
     XmlString m_scratch;
     std::string m_refusedEncoding;
 };

@@ -100,6 +100,36 @@ TEST(XmlLoad, LayoutWhitespaceIsDroppedAndWhitespaceContentIsKept)
     }
 }
 
+// The parser hands text over in pieces (line breaks, references and CDATA
+// each come alone): whether a text is blank is decided by the whole of it,
+// whatever piece holds its first character that is not a blank.
+TEST(XmlLoad, TextInPiecesIsBlankOnlyWhenEveryPieceIs)
+{
+    struct Case {
+        const char* content;
+        LONG children;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"\n  x", 1, u"\n  x"},
+        {"\r\n\t\t&#120;\n", 1, u"\n\t\tx\n"},
+        {"\n&#32;\t", 1, u"\n \t"},
+        {"x\n\n", 1, u"x\n\n"},
+        {"<F/>\n  y\n", 2, u"\n  y\n"},
+        {"\n  y<F/>", 2, u"\n  y"},
+        {"a<F/>\n\t", 2, u"a"},
+        {"\n<![CDATA[]]>\n", 1, u"\n\n"},
+        {"\n<!-- c -->\n", 1, u""},
+        {"\n\n\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t", 1, u"\n\n\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT>\n  <A>"s + c.content + "</A>\n</DOCUMENT>");
+        ComPtr<IXMLElement> element = Child(Root(document.Get()).Get(), 0);
+        EXPECT_EQ(ChildCount(element.Get()), c.children) << c.content;
+        EXPECT_EQ(Text(element.Get()), c.text) << c.content;
+    }
+}
+
 TEST(XmlLoad, CdataBecomesTextAndJoinsTheTextBesideIt)
 {
     ComPtr<IXMLDocument> document =
