@@ -19,7 +19,6 @@
 
 #include "xml/ansi_code_page.h"
 #include "xml/utf_conversion.h"
-#include "xml/xml_characters.h"
 #include "xml/xml_statuses.h"
 
 namespace standin::xml {
