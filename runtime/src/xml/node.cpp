@@ -92,7 +92,9 @@ void Node::SetText(XmlStringView text, BlockSource source)
 
 const AttributeList Node::kNoAttributes;
 
-Node::~Node()
+// Only this file destroys nodes, and the drop of a tree destroys them by the
+// hundred thousand: the destructor is inlined into that walk.
+__attribute__((always_inline)) inline Node::~Node()
 {
     if (HoldsData()) {
         m_data.~BlockText();

@@ -35,6 +35,9 @@ namespace {
 constexpr size_t kParseChunk = size_t(1) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
+// The text waiting for its node keeps this many bytes of room behind it, so
+// that a short text is read in one load of sixteen bytes.
+constexpr size_t kShortText = 16;
 
 bool StartsWith(const char* data, size_t size, const char* prefix)
 {
@@ -253,7 +256,28 @@ private:
         if (length == 0) return;
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
-        if (node) node->SetText(Convert(m_text.data(), length), m_arena);
+        if (node) node->SetText(ConvertText(length), m_arena);
+    }
+
+    // The waiting text as UTF-16. Most kept text is a short ASCII value,
+    // which takes one load and two stores; the room behind the text
+    // (kShortText) makes the load safe whatever its length.
+    XmlStringView ConvertText(size_t length)
+    {
+#if defined(__SSE2__)
+        if (length <= kShortText) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text.data()));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << length) - 1);
+            if (high == 0) {
+                if (m_scratch.size() < kShortText) m_scratch.resize(kShortText);
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_scratch[0]), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_scratch[8]), _mm_unpackhi_epi8(bytes, zero));
+                return XmlStringView(m_scratch.data(), length);
+            }
+        }
+#endif
+        return Convert(m_text.data(), length);
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -326,7 +350,7 @@ private:
     {
         if (m_open.empty()) return;
         const size_t needed = m_textLength + length;
-        if (m_text.size() < needed) m_text.resize(std::max(needed, 2 * m_text.size()));
+        if (m_text.size() < needed + kShortText) m_text.resize(std::max(needed + kShortText, 2 * m_text.size()));
         char* out = &m_text[m_textLength];
         m_textLength = needed;
         size_t copied = 0;

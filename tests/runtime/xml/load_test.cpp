@@ -204,6 +204,34 @@ TEST(XmlLoad, TextsDecodeWhereverCharactersOutsideAsciiStand)
     }
 }
 
+// Short texts take a quicker way than long ones; a character of several
+// bytes at any place in them, up to their last byte, must still come out
+// whole, after a text that left other bytes behind it.
+TEST(XmlLoad, ShortTextsDecodeWhereverCharactersOutsideAsciiStand)
+{
+    const std::pair<std::string, std::u16string> others[] = {
+        {"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+    const std::string before(24, 'b');
+    for (const auto& [utf8, utf16] : others) {
+        for (size_t bytes = utf8.size(); bytes <= 17; ++bytes) {
+            const size_t ascii = bytes - utf8.size();
+            for (size_t at = 0; at <= ascii; ++at) {
+                std::string text(ascii, 'a');
+                std::u16string expected(ascii, u'a');
+                text.insert(at, utf8);
+                expected.insert(at, utf16);
+                ComPtr<IXMLDocument> document =
+                    DocumentFrom("<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><B>" + before + "</B><S>" + text +
+                                 "</S><A>" + std::string(ascii, 'z') + "</A></D>");
+                ComPtr<IXMLElement> root = Root(document.Get());
+                ASSERT_TRUE(root) << bytes << " " << at;
+                EXPECT_EQ(Text(Child(root.Get(), 1).Get()), expected) << bytes << " " << at;
+                EXPECT_EQ(Text(Child(root.Get(), 2).Get()), std::u16string(ascii, u'z')) << bytes << " " << at;
+            }
+        }
+    }
+}
+
 // Texts gather from expat's reports (a run of characters, a line break, a
 // reference each come apart) and are decoded once they are known to be kept:
 // characters of several bytes, references and CR LF among them come out
