@@ -131,7 +131,7 @@ public:
     explicit TreeBuilder(XML_Parser parser) : m_parser(parser) {}
     ~TreeBuilder()
     {
-        for (Node* node : m_pending) node->Release();
+        for (size_t i = 0; i < m_pendingCount; ++i) m_pending[i]->Release();
         Node::CountArenaNodes(m_arena);
     }
     TreeBuilder(const TreeBuilder&) = delete;
@@ -236,11 +236,14 @@ private:
             Fail(E_OUTOFMEMORY, "out of memory");
             return nullptr;
         }
-        m_pending.push_back(node.Get());
+        // The stack only grows, a doubling at a time, and is reused from
+        // element to element: most pushes store and count.
+        if (m_pendingCount == m_pending.size()) m_pending.resize(std::max<size_t>(64, 2 * m_pending.size()));
+        m_pending[m_pendingCount++] = node.Get();
         return node.Detach();
     }
 
-    bool OpenElementHasChildren() const { return m_pending.size() > m_pendingStart.back(); }
+    bool OpenElementHasChildren() const { return m_pendingCount > m_pendingStart.back(); }
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
@@ -318,7 +321,7 @@ private:
                 list.push_back(Attribute{std::move(key), std::move(value)});
             }
         }
-        m_pendingStart.push_back(m_pending.size());
+        m_pendingStart.push_back(m_pendingCount);
         m_open.push_back(node);
     }
 
@@ -329,9 +332,8 @@ private:
             self.FlushText(true);
             if (FAILED(self.m_failure.status)) return;
             size_t start = self.m_pendingStart.back();
-            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pending.size() - start,
-                                              self.m_arena);
-            self.m_pending.resize(start);
+            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pendingCount - start, self.m_arena);
+            self.m_pendingCount = start;
             self.m_pendingStart.pop_back();
             self.m_open.pop_back();
         });
@@ -459,7 +461,8 @@ private:
     ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
     std::vector<Node*> m_open;           // the elements open at this point, root first
-    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each
+    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each,
+    size_t m_pendingCount = 0;           // in this many first slots
     std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
     std::string m_text;                  // holds the UTF-8 text read since the last markup,
     size_t m_textLength = 0;             // which is this many bytes long
