@@ -92,7 +92,9 @@ void Node::SetText(XmlStringView text, BlockSource source)
 
 const AttributeList Node::kNoAttributes;
 
-Node::~Node()
+// Only this file destroys nodes, and the drop of a tree destroys them by the
+// hundred thousand: the destructor is inlined into that walk.
+__attribute__((always_inline)) inline Node::~Node()
 {
     if (HoldsData()) {
         m_data.~BlockText();
@@ -143,15 +145,21 @@ void Node::FinalRelease(Node* node) noexcept
 void Node::AdoptChildren(Node* const* children, size_t count, NodeArena& arena)
 {
     if (count == 0) return;
-    m_children.Reserve(m_children.Size() + count, arena);
-    // The parser fills new elements, which no lookup has indexed yet; the
-    // look first spares each of them a locked exchange.
-    if (m_children.Index()) m_children.DropIndex();
+    // Most elements the parser ends hold their text alone, which the list
+    // keeps in its own slot: nothing to reserve, and no index yet.
+    if (count > 1 || !m_children.Empty() || m_children.Index()) {
+        m_children.Reserve(m_children.Size() + count, arena);
+        // The parser fills new elements, which no lookup has indexed yet; the
+        // look first spares each of them a locked exchange.
+        if (m_children.Index()) m_children.DropIndex();
+    }
     m_children.Append(children, count);
+    bool text = false;
     for (size_t i = 0; i < count; ++i) {
         children[i]->m_parent = this;
-        if (children[i]->m_type == NodeType::Text) m_hasTextChild = true;
+        text |= children[i]->m_type == NodeType::Text;
     }
+    if (text) m_hasTextChild = true;
 }
 
 void Node::NoteTextChildGone() noexcept

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -18,7 +19,6 @@
 
 #include "xml/ansi_code_page.h"
 #include "xml/utf_conversion.h"
-#include "xml/xml_characters.h"
 #include "xml/xml_statuses.h"
 
 namespace standin::xml {
@@ -35,6 +35,9 @@ namespace {
 constexpr size_t kParseChunk = size_t(1) << 20;
 // A declaration longer than this is not looked into for its encoding.
 constexpr size_t kDeclarationScanLimit = 4096;
+// The text waiting for its node keeps this many bytes of room behind it, so
+// that a short text is read in one load of sixteen bytes.
+constexpr size_t kShortText = 16;
 
 bool StartsWith(const char* data, size_t size, const char* prefix)
 {
@@ -42,7 +45,15 @@ bool StartsWith(const char* data, size_t size, const char* prefix)
     return size >= length && std::memcmp(data, prefix, length) == 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The blanks of XML: space, tab, carriage return and line feed.
+constexpr uint64_t kBlankBits =
+    (uint64_t(1) << ' ') | (uint64_t(1) << '\t') | (uint64_t(1) << '\r') | (uint64_t(1) << '\n');
+
+bool IsBlank(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ' ' && ((kBlankBits >> byte) & 1) != 0;
+}
 
 // The encoding named by an ASCII-compatible declaration, or "".
 std::string DeclaredEncoding(const char* data, size_t size)
@@ -120,7 +131,7 @@ public:
     explicit TreeBuilder(XML_Parser parser) : m_parser(parser) {}
     ~TreeBuilder()
     {
-        for (Node* node : m_pending) node->Release();
+        for (size_t i = 0; i < m_pendingCount; ++i) m_pending[i]->Release();
         Node::CountArenaNodes(m_arena);
     }
     TreeBuilder(const TreeBuilder&) = delete;
@@ -225,27 +236,51 @@ private:
             Fail(E_OUTOFMEMORY, "out of memory");
             return nullptr;
         }
-        m_pending.push_back(node.Get());
+        // The stack only grows, a doubling at a time, and is reused from
+        // element to element: most pushes store and count.
+        if (m_pendingCount == m_pending.size()) m_pending.resize(std::max<size_t>(64, 2 * m_pending.size()));
+        m_pending[m_pendingCount++] = node.Get();
         return node.Detach();
     }
 
-    bool OpenElementHasChildren() const { return m_pending.size() > m_pendingStart.back(); }
+    bool OpenElementHasChildren() const { return m_pendingCount > m_pendingStart.back(); }
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
     // content, and text from CDATA, is data. The text waits as expat's UTF-8
     // and is decoded only when it is kept: most of it is layout. Blanks are
-    // ASCII, and no byte of a longer UTF-8 sequence is, so the bytes tell
-    // whether the text is blank.
+    // ASCII, and no byte of a longer UTF-8 sequence is, so the bytes told
+    // whether the text is blank as they came (AppendText).
     void FlushText(bool atElementEnd)
     {
         const size_t length = std::exchange(m_textLength, 0);
         const bool fromCdata = std::exchange(m_textFromCdata, false);
+        const bool blank = std::exchange(m_textBlank, true);
         if (length == 0) return;
-        const bool blank = IsWhitespaceOnly(m_text.data(), length);
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
-        if (node) node->SetText(Convert(m_text.data(), length), m_arena);
+        if (node) node->SetText(ConvertText(length), m_arena);
+    }
+
+    // The waiting text as UTF-16. Most kept text is a short ASCII value,
+    // which takes one load and two stores; the room behind the text
+    // (kShortText) makes the load safe whatever its length.
+    XmlStringView ConvertText(size_t length)
+    {
+#if defined(__SSE2__)
+        if (length <= kShortText) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text.data()));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << length) - 1);
+            if (high == 0) {
+                if (m_scratch.size() < kShortText) m_scratch.resize(kShortText);
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_scratch[0]), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_scratch[8]), _mm_unpackhi_epi8(bytes, zero));
+                return XmlStringView(m_scratch.data(), length);
+            }
+        }
+#endif
+        return Convert(m_text.data(), length);
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
@@ -286,7 +321,7 @@ private:
                 list.push_back(Attribute{std::move(key), std::move(value)});
             }
         }
-        m_pendingStart.push_back(m_pending.size());
+        m_pendingStart.push_back(m_pendingCount);
         m_open.push_back(node);
     }
 
@@ -297,9 +332,8 @@ private:
             self.FlushText(true);
             if (FAILED(self.m_failure.status)) return;
             size_t start = self.m_pendingStart.back();
-            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pending.size() - start,
-                                              self.m_arena);
-            self.m_pending.resize(start);
+            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pendingCount - start, self.m_arena);
+            self.m_pendingCount = start;
             self.m_pendingStart.pop_back();
             self.m_open.pop_back();
         });
@@ -308,13 +342,29 @@ private:
     static void XMLCALL OnText(void* data, const XML_Char* text, int length)
     {
         TreeBuilder& self = Of(data);
-        self.Guard([&] {
-            if (self.m_open.empty()) return;
-            const size_t needed = self.m_textLength + static_cast<size_t>(length);
-            if (self.m_text.size() < needed) self.m_text.resize(std::max(needed, 2 * self.m_text.size()));
-            std::memcpy(&self.m_text[self.m_textLength], text, static_cast<size_t>(length));
-            self.m_textLength = needed;
-        });
+        self.Guard([&] { self.AppendText(text, static_cast<size_t>(length)); });
+    }
+
+    // expat reports layout a line break and an indent at a time: while the
+    // text is blank its bytes are copied as they are looked at, so that
+    // FlushText need not look at them again.
+    void AppendText(const char* text, size_t length)
+    {
+        if (m_open.empty()) return;
+        const size_t needed = m_textLength + length;
+        if (m_text.size() < needed + kShortText) m_text.resize(std::max(needed + kShortText, 2 * m_text.size()));
+        char* out = &m_text[m_textLength];
+        m_textLength = needed;
+        size_t copied = 0;
+        if (m_textBlank) {
+            while (copied < length && IsBlank(text[copied])) {
+                out[copied] = text[copied];
+                ++copied;
+            }
+            if (copied == length) return;
+            m_textBlank = false;
+        }
+        std::memcpy(out + copied, text + copied, length - copied);
     }
 
     static void XMLCALL OnCdata(void* data)
@@ -411,11 +461,13 @@ private:
     ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
     std::vector<Node*> m_open;           // the elements open at this point, root first
-    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each
+    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each,
+    size_t m_pendingCount = 0;           // in this many first slots
     std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
     std::string m_text;                  // holds the UTF-8 text read since the last markup,
     size_t m_textLength = 0;             // which is this many bytes long
     bool m_textFromCdata = false;
+    bool m_textBlank = true;  // whether those bytes are all blanks
     XmlString m_scratch;
     std::string m_refusedEncoding;
 };

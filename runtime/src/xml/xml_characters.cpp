@@ -89,14 +89,6 @@ bool IsWhitespaceOnly(const OLECHAR* text, size_t size) noexcept
     return true;
 }
 
-bool IsWhitespaceOnly(const char* text, size_t size) noexcept
-{
-    for (size_t i = 0; i < size; ++i) {
-        if (!IsXmlWhitespace(static_cast<unsigned char>(text[i]))) return false;
-    }
-    return true;
-}
-
 bool IsStorableName(const OLECHAR* name, size_t size)
 {
     if (size == 0) return false;

@@ -25,8 +25,6 @@ bool IsXmlText(const OLECHAR* text, size_t size) noexcept;
 
 // Text made only of blanks, tabs and line breaks (empty text included).
 bool IsWhitespaceOnly(const OLECHAR* text, size_t size) noexcept;
-// The same for UTF-8 (or any ASCII-compatible) bytes.
-bool IsWhitespaceOnly(const char* text, size_t size) noexcept;
 
 // A name the component can write in a tag and read back: an XML name, as
 // the parser judges names, made of characters the ANSI code page holds.

@@ -100,6 +100,36 @@ TEST(XmlLoad, LayoutWhitespaceIsDroppedAndWhitespaceContentIsKept)
     }
 }
 
+// The parser hands text over in pieces (line breaks, references and CDATA
+// each come alone): whether a text is blank is decided by the whole of it,
+// whatever piece holds its first character that is not a blank.
+TEST(XmlLoad, TextInPiecesIsBlankOnlyWhenEveryPieceIs)
+{
+    struct Case {
+        const char* content;
+        LONG children;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"\n  x", 1, u"\n  x"},
+        {"\r\n\t\t&#120;\n", 1, u"\n\t\tx\n"},
+        {"\n&#32;\t", 1, u"\n \t"},
+        {"x\n\n", 1, u"x\n\n"},
+        {"<F/>\n  y\n", 2, u"\n  y\n"},
+        {"\n  y<F/>", 2, u"\n  y"},
+        {"a<F/>\n\t", 2, u"a"},
+        {"\n<![CDATA[]]>\n", 1, u"\n\n"},
+        {"\n<!-- c -->\n", 1, u""},
+        {"\n\n\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t", 1, u"\n\n\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT>\n  <A>"s + c.content + "</A>\n</DOCUMENT>");
+        ComPtr<IXMLElement> element = Child(Root(document.Get()).Get(), 0);
+        EXPECT_EQ(ChildCount(element.Get()), c.children) << c.content;
+        EXPECT_EQ(Text(element.Get()), c.text) << c.content;
+    }
+}
+
 TEST(XmlLoad, CdataBecomesTextAndJoinsTheTextBesideIt)
 {
     ComPtr<IXMLDocument> document =
@@ -169,6 +199,34 @@ TEST(XmlLoad, TextsDecodeWhereverCharactersOutsideAsciiStand)
                 ASSERT_TRUE(root) << length << " " << at;
                 EXPECT_EQ(Text(root.Get()), expected) << length << " " << at;
                 EXPECT_EQ(Attribute(root.Get(), u"a"), expected) << length << " " << at;
+            }
+        }
+    }
+}
+
+// Short texts take a quicker way than long ones; a character of several
+// bytes at any place in them, up to their last byte, must still come out
+// whole, after a text that left other bytes behind it.
+TEST(XmlLoad, ShortTextsDecodeWhereverCharactersOutsideAsciiStand)
+{
+    const std::pair<std::string, std::u16string> others[] = {
+        {"\xC3\xA9", u"\u00E9"}, {"\xE2\x82\xAC", u"\u20AC"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+    const std::string before(24, 'b');
+    for (const auto& [utf8, utf16] : others) {
+        for (size_t bytes = utf8.size(); bytes <= 17; ++bytes) {
+            const size_t ascii = bytes - utf8.size();
+            for (size_t at = 0; at <= ascii; ++at) {
+                std::string text(ascii, 'a');
+                std::u16string expected(ascii, u'a');
+                text.insert(at, utf8);
+                expected.insert(at, utf16);
+                ComPtr<IXMLDocument> document =
+                    DocumentFrom("<?xml version=\"1.0\" encoding=\"UTF-8\"?><D><B>" + before + "</B><S>" + text +
+                                 "</S><A>" + std::string(ascii, 'z') + "</A></D>");
+                ComPtr<IXMLElement> root = Root(document.Get());
+                ASSERT_TRUE(root) << bytes << " " << at;
+                EXPECT_EQ(Text(Child(root.Get(), 1).Get()), expected) << bytes << " " << at;
+                EXPECT_EQ(Text(Child(root.Get(), 2).Get()), std::u16string(ascii, u'z')) << bytes << " " << at;
             }
         }
     }
