@@ -34,6 +34,7 @@ enum StandinFaultPoint {
     STANDIN_FAULT_FILE_WRITE,      // WriteFile, FlushFileBuffers
     STANDIN_FAULT_FILE_RENAME,     // MoveFileExA, ReplaceFileA
     STANDIN_FAULT_REGISTRY_WRITE,  // RegCreateKeyExA, RegSetValueExA, RegDeleteKeyA
+    STANDIN_FAULT_TREE_IMAGE,      // memory for the image a reload keeps of the previous tree
     STANDIN_FAULT_POINT_COUNT
 };
 

@@ -65,6 +65,21 @@ public:
         --m_block->size;
     }
 
+    // Calls visit with every arena block the list and its strings are kept
+    // in; false when any of them is kept on the heap, having visited part
+    // of them perhaps.
+    template <class Visit>
+    bool VisitArenaBlocks(Visit&& visit) const
+    {
+        if (!m_block) return true;
+        if (!(m_block->capacity & kInArena)) return false;
+        visit(static_cast<const void*>(m_block));
+        for (const Attribute& attribute : *this) {
+            if (!attribute.name.VisitArenaBlocks(visit) || !attribute.value.VisitArenaBlocks(visit)) return false;
+        }
+        return true;
+    }
+
 private:
     struct Block {
         uint32_t size;

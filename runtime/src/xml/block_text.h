@@ -37,6 +37,17 @@ public:
         m_block = block;
     }
 
+    // Calls visit with the arena block the text is kept in, if it is;
+    // false, visiting nothing, for a text kept on the heap.
+    template <class Visit>
+    bool VisitArenaBlocks(Visit&& visit) const
+    {
+        if (!m_block) return true;
+        if (!m_block->inArena) return false;
+        visit(static_cast<const void*>(m_block));
+        return true;
+    }
+
 private:
     struct Block {
         size_t size;

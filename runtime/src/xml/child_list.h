@@ -128,6 +128,18 @@ public:
         if (HasBlock()) ReplaceIndex(nullptr);
     }
 
+    // Calls visit with the arena block the children are kept in, if they
+    // are; false, visiting nothing, for a block on the heap or one with an
+    // index, which the heap holds.
+    template <class Visit>
+    bool VisitArenaBlocks(Visit&& visit) const
+    {
+        if (!HasBlock()) return true;
+        if (!(Many()->capacity & kInArena) || Index()) return false;
+        visit(static_cast<const void*>(Many()));
+        return true;
+    }
+
 private:
     // Two children or more live in a block: its size and capacity, the index
     // of the children if they have one, then the children. The list itself is one word, which a node of a property

@@ -69,6 +69,16 @@ public:
     static constexpr size_t kStorageUnits = 12;
     bool Empty() const noexcept { return m_inline[kTag] == 0; }
 
+    // Calls visit with the arena block the text is kept in, if it is;
+    // false, visiting nothing, for a text kept on the heap.
+    template <class Visit>
+    bool VisitArenaBlocks(Visit&& visit) const
+    {
+        if (m_inline[kTag] == kOnHeap) return false;
+        if (m_inline[kTag] == kInArena) visit(static_cast<const void*>(m_heap.chars));
+        return true;
+    }
+
 private:
     static constexpr size_t kInlineCapacity = 11;
     static constexpr size_t kTag = kInlineCapacity;  // the last unit: the inline length, kOnHeap or kInArena

@@ -96,8 +96,7 @@ HRESULT Document::LoadBytes(const char* bytes, size_t size)
     // builds it back from its image. A tree that a client holds part of,
     // or one without memory for its image, stays through the parse.
     TreeImage previous;
-    const bool dropped = m_root && previous.Capture(*m_root);
-    if (dropped) ReplaceRoot(nullptr);
+    const bool dropped = m_root && previous.TakeDown(m_root);
 
     ParsedTree tree;
     ParseFailure failure;

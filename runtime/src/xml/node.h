@@ -162,6 +162,7 @@ public:
 
 private:
     friend Implements;
+    friend class TreeTeardown;
 
     explicit Node(NodeType type) noexcept : m_type(type), m_isDocumentRoot(false), m_hasTextChild(false)
     {

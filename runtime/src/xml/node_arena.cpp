@@ -167,10 +167,17 @@ void* NodeArena::AllocateBlock(size_t bytes) noexcept
     return static_cast<unsigned char*>(memory) + kBlockHeader;
 }
 
-void NodeArena::FreeBlock(void* data) noexcept
+void NodeArena::FreeBlock(void* data) noexcept { PageOfBlock(data)->Release(); }
+
+NodePage* NodeArena::PageOfBlock(const void* data) noexcept
 {
-    auto* block = reinterpret_cast<ArenaBlock*>(static_cast<unsigned char*>(data) - kBlockHeader);
-    block->page->Release();
+    return reinterpret_cast<const ArenaBlock*>(static_cast<const unsigned char*>(data) - kBlockHeader)->page;
+}
+
+void PageTally::GiveBack() noexcept
+{
+    for (const Run& run : m_runs) run.page->Release(run.pieces);
+    m_runs.clear();
 }
 
 }  // namespace standin::xml

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace standin::xml {
 
@@ -36,6 +37,35 @@ private:
 // the page it came from, which its owner releases through FreeBlock.
 struct ArenaBlock {
     NodePage* page;
+};
+
+// Pieces of arena pages counted by page, to give back in one go: a tree
+// that goes whole then gives its pages back without a second visit to each
+// of its nodes. Nodes and blocks fill pages of their own, so pieces come
+// from two pages at a time.
+class PageTally {
+public:
+    // Throws std::bad_alloc.
+    void Add(NodePage* page)
+    {
+        const size_t runs = m_runs.size();
+        if (runs > 0 && m_runs[runs - 1].page == page) {
+            ++m_runs[runs - 1].pieces;
+        } else if (runs > 1 && m_runs[runs - 2].page == page) {
+            ++m_runs[runs - 2].pieces;
+        } else {
+            m_runs.push_back(Run{page, 1});
+        }
+    }
+    // Gives every piece counted back to its page, once.
+    void GiveBack() noexcept;
+
+private:
+    struct Run {
+        NodePage* page;
+        size_t pieces;
+    };
+    std::vector<Run> m_runs;
 };
 
 // Nodes and blocks fill pages of their own: a walk over the tree in
@@ -74,6 +104,8 @@ public:
     // FreeBlock.
     void* AllocateBlock(size_t bytes) noexcept;
     static void FreeBlock(void* data) noexcept;
+    // The page of a block of AllocateBlock.
+    static NodePage* PageOfBlock(const void* data) noexcept;
     // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
 

@@ -162,6 +162,7 @@ private:
     {
         if (static_cast<size_t>(m_end - m_next) >= bytes) return m_next;
         if (!m_image.m_pieces.empty()) m_image.m_pieces.back().used = m_next - Start();
+        if (StandinShouldFail(STANDIN_FAULT_TREE_IMAGE)) throw std::bad_alloc();
         m_image.m_pieces.push_back(Piece{LargeBlock(std::max(bytes, kPieceBytes)), 0});
         m_next = Start();
         m_end = m_next + m_image.m_pieces.back().block.Size();
@@ -259,7 +260,15 @@ private:
     XmlStringView m_recent[kNameSlots] = {};
 };
 
-bool TreeImage::Capture(const Node& root) noexcept
+bool TreeImage::TakeDown(ComPtr<Node>& root) noexcept
+{
+    TreeTeardown teardown;
+    if (!Capture(*root, teardown)) return false;
+    teardown.Finish(root);
+    return true;
+}
+
+bool TreeImage::Capture(const Node& root, TreeTeardown& teardown) noexcept
 {
     m_pieces.clear();
     try {
@@ -275,6 +284,7 @@ bool TreeImage::Capture(const Node& root) noexcept
                 return false;
             }
             writer.Node(*node);
+            teardown.Note(*node);
             if (!node->Children().Empty()) open.emplace_back(node, 0);
             node = nullptr;
             while (!open.empty() && !node) {

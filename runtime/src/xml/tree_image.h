@@ -11,6 +11,7 @@
 
 #include "xml/large_block.h"
 #include "xml/node.h"
+#include "xml/tree_teardown.h"
 
 namespace standin::xml {
 
@@ -18,9 +19,10 @@ class TreeImage {
 public:
     // Writes down the tree under root when its document alone holds it
     // (every node's only reference is its parent's, the root's the
-    // document's) and tells whether it did. Without memory for the image it
-    // writes nothing down and answers false.
-    bool Capture(const Node& root) noexcept;
+    // document's; root holds the document's) and lets go of it: root is
+    // then null. Answers whether it did; without memory for the image it
+    // writes nothing down, and the tree stays as it is.
+    bool TakeDown(ComPtr<Node>& root) noexcept;
 
     // Builds the tree written down, every node as it was: kind, names,
     // texts, attributes in their order, children in theirs. The nodes take
@@ -32,6 +34,10 @@ public:
 private:
     class Writer;
     class Reader;
+
+    // Writes the tree down and notes its nodes for the teardown; false when
+    // a client holds one of them or memory runs out.
+    bool Capture(const Node& root, TreeTeardown& teardown) noexcept;
 
     // The image in pieces, so that a large tree is never copied to a larger
     // buffer while it is written down; each piece has a record or more, whole.

@@ -192,5 +192,39 @@ TEST(XmlFaults, LoadWithEveryAllocationFailingPutsTheTreeBack)
     }
 }
 
+TEST(XmlFaults, AReloadWithoutMemoryForThePreviousTreesImageKeepsTheTree)
+{
+    QIV_REQUIRE_TEST_INSTRUMENTATION();
+    // An image of several pieces, so that memory can run out after some
+    // children of the root went: those must come back.
+    std::string text = "<DOCUMENT>";
+    const std::string value(2000, 'v');
+    for (int i = 0; i < 1500; ++i) {
+        const std::string tag = "P" + std::to_string(i % 7);
+        text += "<" + tag + " a=\"" + std::to_string(i) + "\">" + value + "</" + tag + ">";
+    }
+    text += "</DOCUMENT>";
+    ComPtr<IXMLDocument> document = DocumentFrom(text.c_str());
+    ComPtr<IPersistStreamInit> persist = PersistOf(document.Get());
+    const std::string before = SaveText(document.Get());
+    const LONG nodes = StandinLiveObjects(STANDIN_OBJECT_XML_NODE);
+    for (LONG n = 1; n <= 3; ++n) {
+        ScriptedStream broken("<DOCUMENT><A>1</DOCUMENT>");
+        StandinArmFault(STANDIN_FAULT_TREE_IMAGE, n, TRUE);
+        const HRESULT hr = persist->Load(&broken);
+        EXPECT_EQ(StandinFaultsInjected(STANDIN_FAULT_TREE_IMAGE), 1) << n;
+        StandinDisarmAllFaults();
+        EXPECT_TRUE(FAILED(hr) && hr != E_OUTOFMEMORY) << std::hex << hr << " " << n;
+        EXPECT_EQ(SaveText(document.Get()), before) << n;
+        EXPECT_EQ(StandinLiveObjects(STANDIN_OBJECT_XML_NODE), nodes) << n;
+    }
+    // Without an image a good load still replaces the tree.
+    ScriptedStream good("<DOCUMENT><A>1</A></DOCUMENT>");
+    StandinArmFault(STANDIN_FAULT_TREE_IMAGE, 2, TRUE);
+    EXPECT_EQ(persist->Load(&good), S_OK);
+    StandinDisarmAllFaults();
+    EXPECT_NE(SaveText(document.Get()).find("<A>1</A>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qiv::test::xml
