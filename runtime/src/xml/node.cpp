@@ -103,6 +103,18 @@ __attribute__((always_inline)) inline Node::~Node()
     }
 }
 
+void Node::DestroyAlone(Node* node) noexcept
+{
+    const NodeArena::PageDistance distance = node->m_pageDistance;
+    if (distance == 0) {
+        delete node;
+        return;
+    }
+    NodePage* page = NodeArena::PageAt(node, distance);
+    node->~Node();
+    page->Release();
+}
+
 void Node::FinalRelease(Node* node) noexcept
 {
     node->m_parent = nullptr;

@@ -179,6 +179,9 @@ private:
     // Destroys a node whose last reference went, and every descendant that
     // only the tree held, without recursion.
     static void FinalRelease(Node* node) noexcept;
+    // Destroys one node and what it holds, but not its children, which are
+    // taken care of elsewhere; counts nothing as gone.
+    static void DestroyAlone(Node* node) noexcept;
     // Takes a child out of the children; its reference passes to the caller.
     void DetachChild(Node* child) noexcept;
     void NoteTextChildGone() noexcept;

@@ -38,16 +38,7 @@ void TreeTeardown::Note(const Node& node)
 void TreeTeardown::Finish(ComPtr<Node>& root) noexcept
 {
     root.Detach();
-    for (Node* node : m_alone) {
-        const NodeArena::PageDistance distance = node->m_pageDistance;
-        if (distance == 0) {
-            delete node;
-            continue;
-        }
-        NodePage* page = NodeArena::PageAt(node, distance);
-        node->~Node();
-        page->Release();
-    }
+    for (Node* node : m_alone) Node::DestroyAlone(node);
     m_alone.clear();
     m_pages.GiveBack();
     CountModuleObject(STANDIN_OBJECT_XML_NODE, -m_nodes);
