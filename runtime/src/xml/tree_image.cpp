@@ -38,6 +38,9 @@ constexpr unsigned char kTypeBits = 0x07;
 constexpr unsigned char kHasAttributes = 0x08;
 constexpr unsigned kChildrenShift = 4;
 constexpr size_t kManyChildren = 15;
+// A short string's storage, read as words.
+constexpr size_t kWords = sizeof(CompactString) / sizeof(uint64_t);
+static_assert(kWords * sizeof(uint64_t) == sizeof(CompactString), "the storage is whole words");
 // Deeper trees only cost the walk's list of open elements a few more steps.
 constexpr size_t kUsualDepth = 64;
 static_assert(XMLELEMTYPE_PI <= kTypeBits && XMLELEMTYPE_COMMENT <= kTypeBits, "a node's kind fits its bits");
@@ -98,13 +101,37 @@ unsigned char* PutText(unsigned char* out, const CompactString& text, unsigned s
 {
     const OLECHAR* units = text.InlineUnits();
     if (!units) return PutText(out, text.View(), shift);
-    unsigned any = 0;
-    for (size_t i = 0; i < CompactString::kStorageUnits; ++i) any |= units[i];
-    if (any > 0xFF) return PutText(out, text.View(), shift);
+    // The storage as three words of four units each, the first unit in the
+    // low bits: its units all fit a byte when no high byte is set, and a
+    // word's four low bytes then move in a few shifts.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "units lie in a word low unit first");
+    uint64_t words[kWords];
+    std::memcpy(words, units, sizeof words);
+    uint64_t high = 0;
+    for (uint64_t word : words) high |= word;
+    if (high & 0xFF00FF00FF00FF00ull) return PutText(out, text.View(), shift);
     const size_t length = text.View().size();
     unsigned char* body = PutCount(out, length << (shift + 1));
-    for (size_t i = 0; i < CompactString::kStorageUnits; ++i) body[i] = static_cast<unsigned char>(units[i]);
+    for (size_t i = 0; i < kWords; ++i) {
+        const uint64_t word = words[i];
+        const auto narrow = static_cast<uint32_t>((word & 0xFF) | (word >> 8 & 0xFF00) | (word >> 16 & 0xFF0000) |
+                                                  (word >> 24 & 0xFF000000));
+        std::memcpy(body + i * sizeof narrow, &narrow, sizeof narrow);
+    }
     return body + length;
+}
+
+// Whether two short strings' whole storage is alike, compared a word at a
+// time.
+bool SameStorage(const OLECHAR* a, const OLECHAR* b) noexcept
+{
+    uint64_t left[kWords];
+    uint64_t right[kWords];
+    std::memcpy(left, a, sizeof left);
+    std::memcpy(right, b, sizeof right);
+    uint64_t differ = 0;
+    for (size_t i = 0; i < kWords; ++i) differ |= left[i] ^ right[i];
+    return differ == 0;
 }
 
 }  // namespace
@@ -176,8 +203,7 @@ private:
         Recent& recent = m_recent[slot];
         const OLECHAR* units = name.InlineUnits();
         // Short names are alike when their whole storage is, length included.
-        const bool same =
-            units && recent.units ? std::memcmp(units, recent.units, sizeof(CompactString)) == 0 : recent.view == view;
+        const bool same = units && recent.units ? SameStorage(units, recent.units) : recent.view == view;
         if (same) return PutCount(out, slot << kNameTagBits | kRecentName);
         recent = Recent{units, view};
         return PutText(out, name, kNameTagBits);
