@@ -181,7 +181,7 @@ HRESULT STDMETHODCALLTYPE Document::ReadSingleText(IXMLElement* element, char* b
     if (!length || !answer || (!buffer && capacity > 0)) return E_POINTER;
     *length = 0;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(element);
+    Node* node = Node::Borrowed(element);
     if (!node) return kStatusValueDeclined;
     const ChildList& children = node->Children();
     if (children.Empty()) {
@@ -222,7 +222,7 @@ HRESULT STDMETHODCALLTYPE Document::WriteSingleText(IXMLElement* element, const 
 {
     if (!answer || (!text && length > 0)) return E_POINTER;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(element);
+    Node* node = Node::Borrowed(element);
     if (!node) return kStatusValueDeclined;
     return CallNoThrow([&] {
         WideAscii wide;
@@ -256,7 +256,7 @@ HRESULT STDMETHODCALLTYPE Document::FindItemRun(IXMLElement* array, LONG first, 
 {
     if (!answer || (!items && count > 0)) return E_POINTER;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(array);
+    Node* node = Node::Borrowed(array);
     if (!node) return kStatusValueDeclined;
     const ChildList& children = node->Children();
     if (children.Empty()) return kStatusValueDeclined;
@@ -300,7 +300,7 @@ HRESULT STDMETHODCALLTYPE Document::AppendNamedElement(IXMLElement* parent, cons
     if (!element || !answer || (!name && length > 0)) return E_POINTER;
     *element = nullptr;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(parent);
+    Node* node = Node::Borrowed(parent);
     if (!node) return kStatusValueDeclined;
     return CallNoThrow([&] {
         WideAscii wide;
@@ -325,7 +325,7 @@ HRESULT STDMETHODCALLTYPE Document::ReadItemNumbers(IXMLElement* array, LONG fir
     *answer = S_OK;
 #if STANDIN_XML_CONVERTS_NUMBERS
     if (count == 0 || (type != VT_I2 && type != VT_I4 && type != VT_R4 && type != VT_R8)) return kStatusValueDeclined;
-    ComPtr<Node> node = Node::FromInterface(array);
+    Node* node = Node::Borrowed(array);
     if (!node) return kStatusValueDeclined;
     const ChildList& children = node->Children();
     // A run longer than the children has missing items.
