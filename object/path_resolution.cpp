@@ -45,23 +45,26 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
     RETURN_HR_IF_NULL(E_INVALIDARG, element);
     *element = nullptr;
 
-    ComPtr<IXMLElement> parentElement(parent);
+    // A parent given is the caller's to keep alive; only the root is held here.
+    ComPtr<IXMLElement> root;
     HRESULT status = S_OK;
     if (!parent) {
         RETURN_HR_IF_NULL(E_FAIL, m_document);
-        status = m_document->get_root(parentElement.Put());
+        status = m_document->get_root(root.Put());
         RETURN_IF_FAILED(status);
+        parent = root.Get();
     }
-    if (!parentElement) return status;
+    if (!parent) return status;
     if (name.empty()) {
-        *element = parentElement.Detach();
+        parent->AddRef();
+        *element = parent;
         return status;
     }
 
     ComPtr<IXMLElement> found;
     ChildScan scan;
-    if (!LookUpChildElement(Capabilities().childLookup.Get(), parentElement.Get(), name, found, scan.status)) {
-        scan = ScanForChildElement(parentElement.Get(), name, found);
+    if (!LookUpChildElement(Capabilities().childLookup.Get(), parent, name, found, scan.status)) {
+        scan = ScanForChildElement(parent, name, found);
     }
     if (found) {
         *element = found.Detach();
@@ -72,12 +75,12 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
 
     RETURN_HR_IF_NULL(E_FAIL, m_document);
     ComPtr<IXMLElement> newElement;
-    if (AppendThroughComponent(Capabilities().elementValue.Get(), parentElement.Get(), name, newElement, status)) {
+    if (AppendThroughComponent(Capabilities().elementValue.Get(), parent, name, newElement, status)) {
         *element = newElement.Detach();
         return status;
     }
     const Bstr tagName = ToBstr(name);
-    status = AddNode(m_document, parentElement.Get(), NodeKind::Element, tagName.Get(), kAppend, newElement);
+    status = AddNode(m_document, parent, NodeKind::Element, tagName.Get(), kAppend, newElement);
     // Handed back also when attaching it failed.
     *element = newElement.Detach();
     return status;
