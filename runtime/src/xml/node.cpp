@@ -88,7 +88,8 @@ std::atomic<const void*> g_nodeMethods{nullptr};
 const void* MethodsOf(const IUnknown* object) noexcept
 {
     const void* methods = nullptr;
-    std::memcpy(&methods, object, sizeof(methods));
+    // The first word of every interface is its method table's address.
+    std::memcpy(&methods, static_cast<const void*>(object), sizeof(methods));
     return methods;
 }
 
