@@ -96,6 +96,7 @@ bool ItemNumber(XmlStringView tag, LONG& number) noexcept
 // get_children's collection, made for an element that has children.
 bool CollectionFails() noexcept { return StandinShouldFail(STANDIN_FAULT_ALLOCATION) != FALSE; }
 
+#if STANDIN_XML_CONVERTS_NUMBERS
 // A converted number stored as the element of its array type.
 bool StoreNumber(const VARIANT& number, VARTYPE type, void* values, size_t position) noexcept
 {
@@ -172,6 +173,7 @@ bool RunRequestsFail(const TagRequests& tagRequests, size_t items) noexcept
     }
     return false;
 }
+#endif
 
 }  // namespace
 
