@@ -3,10 +3,12 @@
 // get the same loads and the same DOM changes (elements, text nodes and
 // removals anywhere), and every value read, value written, element made on
 // a path and item run found is made on one through a store with the
-// component's capabilities and on the other through a store without them.
+// component's capabilities and on the other through a store without them;
+// a run that the component reads whole as numbers holds those numbers.
 // Both must answer the same statuses and values, and after every step the
 // two documents must save to the same text.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +30,8 @@ const char* const kDocuments[] = {
     ("<DOCUMENT><V>Stra&#xDF;e &#x4E2D;</V><W><V>2</V></W><L><value1>1</value1><VALUE01/><VALUE0/><Value1/>"
      "<VALUE-1/>t</L></DOCUMENT>"),
     "<DOCUMENT><L><VALUE0>0</VALUE0><VALUE1>1</VALUE1><VALUE2>2</VALUE2></L></DOCUMENT>",
+    ("<DOCUMENT><L><VALUE2>1e400</VALUE2><VALUE0> -1.5e3 </VALUE0><VALUE1>+.25</VALUE1>"
+     "<VALUE3>123456789012345678901</VALUE3><VALUE4>inf</VALUE4></L></DOCUMENT>"),
 };
 const char* const kTexts[] = {"7",
                               "",
@@ -81,6 +85,36 @@ std::string RunOutline(IXMLElement* array, LONG first, LONG count, IQivElementVa
                    qiv::ToWorkingString(text.Get());
     }
     return outline;
+}
+
+// A run that the component reads whole as doubles must hold, item by item,
+// the texts that convert to those doubles through an automation string.
+void CheckRunNumbers(IXMLElement* fastArray, IXMLElement* plainArray, LONG first, LONG count, IQivElementValue* values,
+                     qiv::PropertyStore plainStore)
+{
+    qiv::ItemNumbers numbers;
+    numbers.type = VT_R8;
+    numbers.elementSize = sizeof(DOUBLE);
+    qiv::ItemIndex fastIndex;
+    fastIndex.Build(fastArray, first, count, values, &numbers);
+    if (!numbers.read) return;
+    qivfuzz::Check(numbers.answer == S_OK, "a whole read of numbers failed without a fault");
+    qiv::ItemIndex plainIndex;
+    plainIndex.Build(plainArray, first, count);
+    for (LONG i = 0; i < count; ++i) {
+        const qiv::ItemIndex::Entry* entry = plainIndex.Find(first + i);
+        qivfuzz::Check(entry != nullptr, "a whole read of numbers took an item that is not there");
+        std::string text;
+        qivfuzz::Check(plainStore.ReadElementText(entry->element.Get(), text) == S_OK,
+                       "a whole read of numbers took an item that cannot be read");
+        qiv::Variant number = qiv::Variant::FromBstr(qiv::ToBstr(text).Detach());
+        qivfuzz::Check(VariantChangeType(number.Get(), number.Get(), 0, VT_R8) == S_OK,
+                       "a whole read of numbers took a text that does not convert");
+        DOUBLE read = 0;
+        std::memcpy(&read, numbers.bytes.data() + static_cast<size_t>(i) * sizeof(DOUBLE), sizeof(read));
+        qivfuzz::Check(std::memcmp(&read, &number->dblVal, sizeof(read)) == 0,
+                       "a whole read of numbers gave another number");
+    }
 }
 
 }  // namespace
@@ -194,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             qivfuzz::Check(RunOutline(a.Get(), first, count, fast.capabilities.elementValue.Get()) ==
                                RunOutline(b.Get(), first, count, nullptr),
                            "an item run found other items");
+            CheckRunNumbers(a.Get(), b.Get(), first, count, fast.capabilities.elementValue.Get(), plainStore());
             break;
         }
         }

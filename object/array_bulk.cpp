@@ -4,6 +4,7 @@
 // convert them into a new array that the caller owns.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -168,9 +169,11 @@ HRESULT WriteRun(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstIt
 // billion long costs what its items cost, not what its length would.
 class RunTexts {
 public:
-    // ReadValueRange's checks, lookups, passes and answer. May throw
-    // std::bad_alloc.
-    HRESULT Read(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count)
+    // ReadValueRange's checks, lookups, passes and answer; given numbers,
+    // the passes may be made by the component, which then hands the run's
+    // numbers over instead of its texts. May throw std::bad_alloc.
+    HRESULT Read(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem, LONG count,
+                 ItemNumbers* numbers = nullptr)
     {
         m_texts.clear();
         m_passesRan = false;
@@ -183,12 +186,16 @@ public:
         PassStatus loop(status);
         if (count == 0) return loop.Result();
         ItemIndex items;
-        items.Build(array.Get(), firstItem, count, store.Capabilities().elementValue.Get());
+        items.Build(array.Get(), firstItem, count, store.Capabilities().elementValue.Get(), numbers);
+        if (numbers && numbers->read) {
+            (void)loop.Record(numbers->answer);
+            return loop.Result();
+        }
         // The passes in run order: those over missing items between two
         // that exist all answer the index's miss status, once is enough.
         LONG next = 0;
-        std::vector<LONG> numbers = items.NumbersDescending();
-        for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
+        std::vector<LONG> found = items.NumbersDescending();
+        for (auto number = found.rbegin(); number != found.rend(); ++number) {
             const LONG position = *number - firstItem;
             if (position > next && !loop.Record(items.MissStatus())) return loop.Result();
             std::string text;
@@ -254,9 +261,10 @@ HRESULT HandOut(SafeArray& array, SafeArrayData& data, VARTYPE elementType, VARI
 // texts into the array it hands out.
 struct StringKind {
     static constexpr VARTYPE kElementType = VT_BSTR;
+    static constexpr size_t kNumberSize = 0;
     // Every position has a string, also a missing item's empty one: the
     // answer itself is as long as the run.
-    static HRESULT Make(const RunTexts& run, LONG count, VARIANT& values)
+    static HRESULT Make(const RunTexts& run, const ItemNumbers&, LONG count, VARIANT& values)
     {
         SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
         SafeArrayData data;
@@ -273,8 +281,16 @@ struct StringKind {
 template <VARTYPE ElementType, class Element, Element VARIANT::*Field>
 struct NumberKind {
     static constexpr VARTYPE kElementType = ElementType;
-    static HRESULT Make(const RunTexts& run, LONG count, VARIANT& values)
+    static constexpr size_t kNumberSize = sizeof(Element);
+    static HRESULT Make(const RunTexts& run, const ItemNumbers& numbers, LONG count, VARIANT& values)
     {
+        if (numbers.read) {
+            SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
+            SafeArrayData data;
+            RETURN_IF_FAILED(OpenNewArray(array, count, data));
+            std::memcpy(data.As<Element>(), numbers.bytes.data(), numbers.bytes.size());
+            return HandOut(array, data, kElementType, values);
+        }
         std::vector<Element> converted;
         converted.reserve(std::min(static_cast<size_t>(count), run.Texts().size()));
         RunTexts::Cursor texts(run);
@@ -331,8 +347,11 @@ HRESULT GetRun(IQivXml2& object, PropertyStore& store, BSTR path, LONG firstItem
     RETURN_IF_FAILED(VariantClear(values));
     RETURN_HR_IF(E_INVALIDARG, count < 0);
     RunTexts run;
-    RETURN_IF_FAILED(run.Read(object, store, path, firstItem, count));
-    return Kind::Make(run, count, *values);
+    ItemNumbers numbers;
+    numbers.type = Kind::kElementType;
+    numbers.elementSize = Kind::kNumberSize;
+    RETURN_IF_FAILED(run.Read(object, store, path, firstItem, count, Kind::kNumberSize > 0 ? &numbers : nullptr));
+    return Kind::Make(run, numbers, count, *values);
 }
 
 }  // namespace

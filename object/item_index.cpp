@@ -15,13 +15,21 @@ namespace qiv {
 // A run longer than the children holds missing items: it is left to the
 // scan through IXMLElement, whose memory follows the children rather than
 // the run (a loaded COUNT may make a run two billion long).
-bool ItemIndex::ScanInComponent(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue& values)
+bool ItemIndex::ScanInComponent(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue& values,
+                                ItemNumbers* numbers)
 {
     ComPtr<IXMLElementCollection> children;
     LONG length = 0;
     if (FAILED(array->get_children(children.Put())) || !children || FAILED(children->get_length(&length)) ||
         count > length) {
         return false;
+    }
+    if (numbers && count > 0) {
+        numbers->bytes.resize(static_cast<size_t>(count) * numbers->elementSize);
+        numbers->read = values.ReadItemNumbers(array, first, static_cast<UINT>(count), numbers->type,
+                                               numbers->bytes.data(), &numbers->answer) == S_OK;
+        if (numbers->read) return true;
+        numbers->bytes.clear();
     }
     // All memory first: the references handed back must find their owners.
     std::vector<IXMLElement*> found(static_cast<size_t>(count), nullptr);
@@ -39,13 +47,14 @@ bool ItemIndex::ScanInComponent(IXMLElement* array, LONG first, std::int64_t cou
     return true;
 }
 
-void ItemIndex::Build(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue* values)
+void ItemIndex::Build(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue* values,
+                      ItemNumbers* numbers)
 {
     m_entries.clear();
     m_run.clear();
     m_byPosition = false;
     m_complete = false;
-    if (values && ScanInComponent(array, first, count, *values)) return;
+    if (values && ScanInComponent(array, first, count, *values, numbers)) return;
     const ChildScan scan = ScanChildren(array, [&](ComPtr<IXMLElement>& child, BSTR tag, HRESULT tagStatus) {
         LONG number = 0;
         if (!ParseItemName(tag, number)) return false;

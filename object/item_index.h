@@ -16,6 +16,19 @@
 
 namespace qiv {
 
+// A numeric run's items read by the component straight as numbers, when it
+// can: the whole read in one call, instead of a text per item converted
+// through an automation string.
+struct ItemNumbers {
+    VARTYPE type = VT_EMPTY;
+    size_t elementSize = 0;
+    // The run's numbers, once read.
+    std::vector<unsigned char> bytes;
+    bool read = false;
+    // The status of the run's read when it was made this way.
+    HRESULT answer = S_OK;
+};
+
 class ItemIndex {
 public:
     struct Entry {
@@ -25,9 +38,11 @@ public:
 
     // Scans the children of array for the item numbers first to
     // first + count - 1; the document component makes the scan when it
-    // offers element values and can (values may be null). May throw
-    // std::bad_alloc.
-    void Build(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue* values = nullptr);
+    // offers element values and can (values may be null). Given numbers,
+    // the component reads the run's numbers instead when it can, and the
+    // index is then left empty. May throw std::bad_alloc.
+    void Build(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue* values = nullptr,
+               ItemNumbers* numbers = nullptr);
 
     // The entry of an item number, or null when the lookup would miss.
     const Entry* Find(LONG number) const;
@@ -46,7 +61,8 @@ public:
 
 private:
     // The scan made by the component, into m_run, when it can.
-    bool ScanInComponent(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue& values);
+    bool ScanInComponent(IXMLElement* array, LONG first, std::int64_t count, IQivElementValue& values,
+                         ItemNumbers* numbers);
 
     // Either the entries by number (a scan through IXMLElement) or the run
     // by position from m_first (the component's scan, every status S_OK).

@@ -45,23 +45,26 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
     RETURN_HR_IF_NULL(E_INVALIDARG, element);
     *element = nullptr;
 
-    ComPtr<IXMLElement> parentElement(parent);
+    // A parent given is the caller's to keep alive; only the root is held here.
+    ComPtr<IXMLElement> root;
     HRESULT status = S_OK;
     if (!parent) {
         RETURN_HR_IF_NULL(E_FAIL, m_document);
-        status = m_document->get_root(parentElement.Put());
+        status = m_document->get_root(root.Put());
         RETURN_IF_FAILED(status);
+        parent = root.Get();
     }
-    if (!parentElement) return status;
+    if (!parent) return status;
     if (name.empty()) {
-        *element = parentElement.Detach();
+        parent->AddRef();
+        *element = parent;
         return status;
     }
 
     ComPtr<IXMLElement> found;
     ChildScan scan;
-    if (!LookUpChildElement(Capabilities().childLookup.Get(), parentElement.Get(), name, found, scan.status)) {
-        scan = ScanForChildElement(parentElement.Get(), name, found);
+    if (!LookUpChildElement(Capabilities().childLookup.Get(), parent, name, found, scan.status)) {
+        scan = ScanForChildElement(parent, name, found);
     }
     if (found) {
         *element = found.Detach();
@@ -72,18 +75,18 @@ HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& 
 
     RETURN_HR_IF_NULL(E_FAIL, m_document);
     ComPtr<IXMLElement> newElement;
-    if (AppendThroughComponent(Capabilities().elementValue.Get(), parentElement.Get(), name, newElement, status)) {
+    if (AppendThroughComponent(Capabilities().elementValue.Get(), parent, name, newElement, status)) {
         *element = newElement.Detach();
         return status;
     }
     const Bstr tagName = ToBstr(name);
-    status = AddNode(m_document, parentElement.Get(), NodeKind::Element, tagName.Get(), kAppend, newElement);
+    status = AddNode(m_document, parent, NodeKind::Element, tagName.Get(), kAppend, newElement);
     // Handed back also when attaching it failed.
     *element = newElement.Detach();
     return status;
 }
 
-HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** element, bool create)
+HRESULT PropertyStore::ResolvePath(std::string_view path, IXMLElement** element, bool create)
 {
     RETURN_HR_IF_NULL(E_POINTER, element);
     *element = nullptr;
@@ -100,12 +103,12 @@ HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** elemen
     size_t dot = path.find('.');
     size_t open = path.find('[');
     for (;;) {
-        if (dot != std::string::npos && dot < rest) dot = path.find('.', rest);
-        if (open != std::string::npos && open < rest) open = path.find('[', rest);
-        if (dot == std::string::npos && open == std::string::npos) break;
+        if (dot != std::string_view::npos && dot < rest) dot = path.find('.', rest);
+        if (open != std::string_view::npos && open < rest) open = path.find('[', rest);
+        if (dot == std::string_view::npos && open == std::string_view::npos) break;
 
         const size_t stepEnd = dot < open ? dot : open;
-        segment.assign(path, rest, stepEnd - rest);
+        segment.assign(path.substr(rest, stepEnd - rest));
         ComPtr<IXMLElement> next;
         status = FindChildElement(current.Get(), segment, next.Put(), create);
         // A step made but not attached (its addChild failed) hands back its
@@ -123,9 +126,8 @@ HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** elemen
         // is missing or stands before the "[" leaves the index text empty,
         // which the conversion refuses.
         const size_t close = path.find(']', rest);
-        const bool closed = close != std::string::npos && close > open;
-        const std::string_view indexText =
-            closed ? std::string_view(path).substr(open + 1, close - open - 1) : std::string_view();
+        const bool closed = close != std::string_view::npos && close > open;
+        const std::string_view indexText = closed ? path.substr(open + 1, close - open - 1) : std::string_view();
         Variant index = Variant::FromBstr(ToBstr(indexText).Detach());
         RETURN_IF_FAILED(VariantChangeType(index.Get(), index.Get(), 0, VT_I4));
 
@@ -141,7 +143,7 @@ HRESULT PropertyStore::ResolvePath(const std::string& path, IXMLElement** elemen
     }
 
     if (rest < path.size()) {
-        segment.assign(path, rest, std::string::npos);
+        segment.assign(path.substr(rest));
         return FindChildElement(current.Get(), segment, element, create);
     }
     *element = current.Detach();

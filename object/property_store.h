@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "object/document_capabilities.h"
@@ -53,7 +54,7 @@ public:
 
     // Paths
     HRESULT FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element, bool create);
-    HRESULT ResolvePath(const std::string& path, IXMLElement** element, bool create);
+    HRESULT ResolvePath(std::string_view path, IXMLElement** element, bool create);
     HRESULT CreateItem(BSTR path);
 
     // Element text

@@ -296,7 +296,7 @@ HRESULT CQivXml::FindChildElement(IXMLElement* parent, const std::string& name, 
     return Core().FindChildElement(parent, name, element, create);
 }
 
-HRESULT CQivXml::ResolvePath(const std::string& path, IXMLElement** element, bool create)
+HRESULT CQivXml::ResolvePath(std::string_view path, IXMLElement** element, bool create)
 {
     return Core().ResolvePath(path, element, create);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "object/property_store.h"
@@ -85,7 +86,7 @@ public:
     // interface methods that call them catch it at their boundary. The bulk
     // three answer a status for everything.
     HRESULT FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element, bool create);
-    HRESULT ResolvePath(const std::string& path, IXMLElement** element, bool create);
+    HRESULT ResolvePath(std::string_view path, IXMLElement** element, bool create);
     HRESULT ReadElementText(IXMLElement* element, std::string& text);
     HRESULT WriteElementText(IXMLElement* element, const std::string& text);
     static HRESULT ArrayToStrings(LONG sourceOffset, LONG count, const VARIANT& values,

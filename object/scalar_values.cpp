@@ -18,6 +18,8 @@ namespace qiv {
 namespace {
 
 constexpr char kEncodedMarkerValue[] = "YES";
+// Plain ASCII paths up to this long are narrowed on the stack.
+constexpr size_t kShortPath = 128;
 
 // _ismbcprint on each byte on its own, sign-extended: only 0x20 to 0x7E pass.
 // Fixed here so that the host's locale cannot change it.
@@ -40,7 +42,13 @@ bool AllPrintable(const std::string& value) noexcept
 // nowhere.
 HRESULT ResolveValue(PropertyStore& store, BSTR path, bool create, ComPtr<IXMLElement>& element)
 {
-    const HRESULT status = store.ResolvePath(ToWorkingString(path), element.Put(), create);
+    // Plain ASCII is its own working string in every code page: such a path
+    // needs no string of its own (a new block on the heap for most paths).
+    const UINT length = SysStringLen(path);
+    char shortPath[kShortPath];
+    const bool narrowed = length <= kShortPath && NarrowAsciiPrefix(path, length, shortPath) == length;
+    const HRESULT status = narrowed ? store.ResolvePath(std::string_view(shortPath, length), element.Put(), create)
+                                    : store.ResolvePath(ToWorkingString(path), element.Put(), create);
     RETURN_IF_FAILED(status);
     return element ? status : E_FAIL;
 }

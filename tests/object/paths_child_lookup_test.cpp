@@ -218,6 +218,47 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ChildLookupEquivalence,
                              return name + (std::get<1>(param.param) ? "_many_siblings" : "_few_siblings");
                          });
 
+// Hundreds of names in one index, many sharing the places they are filed
+// at: removing and renaming them in a scattered order must leave every
+// other name found where the scan finds it.
+TEST(ChildLookupIndex, ManyNamesRemovedAndRenamedInAScatteredOrder)
+{
+    constexpr int kNames = 300;
+    Scene s;
+    s.object = MakeQivXml();
+    ASSERT_TRUE(s.object);
+    ASSERT_EQ(Load(s.object.Get(), "<DOCUMENT><P/></DOCUMENT>"), S_OK);
+    s.document = DocumentOf(s.object.Get());
+    s.parent = Resolve(s.object.Get(), "P");
+    ASSERT_TRUE(s.parent);
+    const auto name = [](int i) { return "N" + std::to_string(i); };
+    std::vector<ComPtr<IXMLElement>> children;
+    for (int i = 0; i < kNames; ++i) children.push_back(s.Add(MakeBstr(name(i)).Get()));
+    // A second of some names, so that removing the first hands its place on.
+    for (int i = 0; i < kNames; i += 7) s.Add(MakeBstr(name(i)).Get());
+    const auto checkAll = [&](const std::string& step) {
+        for (int i = 0; i < kNames; ++i) {
+            for (const std::string& probe : {name(i), "r" + name(i)}) {
+                ExpectSameAnswer(s, step + ": " + probe, probe, [&](ComPtr<IXMLElement>& found, HRESULT& status) {
+                    return LookUpChildElement(s.document.Get(), s.parent.Get(), probe, found, status);
+                });
+            }
+        }
+    };
+    checkAll("all added");
+    // 1 + 3k visits every residue modulo a prime in a scattered order.
+    constexpr int kPrime = 293;
+    for (int k = 0, i = 1; k < kPrime; ++k, i = (i + 37) % kPrime) {
+        if (i % 3 == 0) {
+            s.Remove(children[static_cast<size_t>(i)].Get());
+        } else if (i % 3 == 1) {
+            Scene::Rename(children[static_cast<size_t>(i)].Get(), MakeBstr("r" + name(i)).Get());
+        }
+        if (k % 60 == 0) checkAll("step " + std::to_string(k));
+    }
+    checkAll("after every change");
+}
+
 // A component whose index cannot be made answers nothing, and the scan
 // decides: the object's lookups still find what is there.
 TEST(ChildLookupFallback, IndexThatCannotBeMadeLeavesTheLookupToTheScan)

@@ -14,6 +14,7 @@
 
 #include "arrays_fixture.h"
 #include "object/property_store.h"
+#include "support/live_objects.h"
 
 namespace qiv::test {
 namespace {
@@ -43,6 +44,11 @@ public:
         return PropertyStore(*m_object.Get(), m_fast.Get(), m_marker.Get(), m_template, &m_capabilities);
     }
     PropertyStore Plain() { return PropertyStore(*m_object.Get(), m_plain.Get(), m_marker.Get(), m_template, &m_none); }
+    // The second document with the capabilities given.
+    PropertyStore PlainWith(const DocumentCapabilities* capabilities)
+    {
+        return PropertyStore(*m_object.Get(), m_plain.Get(), m_marker.Get(), m_template, capabilities);
+    }
 
     // Both documents, and the object whose GetCount a bulk run asks.
     void Load(const std::string& xml)
@@ -298,6 +304,216 @@ TEST_P(BulkThroughComponent, ReadsAndWritesRunsAlike)
 
 INSTANTIATE_TEST_SUITE_P(Arrays, BulkThroughComponent, ::testing::ValuesIn(kArrays),
                          [](const auto& param) { return TestName(param.param.name); });
+
+// An array L whose items VALUE0.. hold the texts, in order.
+std::string ArrayOf(const std::vector<std::string>& texts)
+{
+    std::string xml = "<DOCUMENT><L COUNT=\"" + std::to_string(texts.size()) + "\">";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string name = "VALUE" + std::to_string(i);
+        xml += "<" + name + ">" + texts[i] + "</" + name + ">";
+    }
+    return xml + "</L></DOCUMENT>";
+}
+
+const ArrayKind kNumberKinds[] = {ArrayKind::Short, ArrayKind::Long, ArrayKind::Float, ArrayKind::Double};
+
+// Item texts that a numeric get converts, or refuses, each kind its own way:
+// the component's own conversion must give what the automation string's does.
+struct NumberTexts {
+    const char* name;
+    std::vector<std::string> texts;
+};
+
+const NumberTexts kNumberTexts[] = {
+    {"plain numbers", {"1", "-2", "3.5", "0"}},
+    {"signs, exponents and blanks", {"+5", " 7 ", "\t-1e2\n", "2.5E-3", ".5", "5.", "-0"}},
+    {"halves and the integer limits", {"2.5", "-3.5", "32767", "-32768", "2147483647", "-2147483648"}},
+    {"past the short range", {"1", "40000"}},
+    {"past the long range", {"1", "2147483648"}},
+    {"past every range", {"1e400", "2"}},
+    {"below the smallest double", {"1e-400"}},
+    {"many digits", {"123456789012345678901234567890", "0.000000000000000000000000000001"}},
+    {"infinities and NaN", {"1", "inf", "-1.#INF", "nan"}},
+    {"not numbers", {"1", "x", "2"}},
+    {"half a number", {"1e", "0x10", "1,5", "- 1"}},
+    {"an empty text", {"1", "", "3"}},
+    {"beyond ASCII", {"1", "&#x4E2D;", "&#xFF11;", "Stra&#xDF;e"}},
+};
+
+class NumbersThroughComponent : public ::testing::TestWithParam<NumberTexts> {};
+
+TEST_P(NumbersThroughComponent, ConvertAsTheAutomationStringDoes)
+{
+    const std::vector<std::string>& texts = GetParam().texts;
+    const Bstr path = MakeBstr(std::string("L"));
+    const LONG count = static_cast<LONG>(texts.size());
+    TwoPaths paths;
+    paths.Load(ArrayOf(texts));
+    for (ArrayKind kind : kNumberKinds) {
+        for (LONG first = 0; first < count; ++first) {
+            const std::string where = std::string(GetParam().name) + ", kind " +
+                                      std::to_string(static_cast<int>(kind)) + ", items " + std::to_string(first) +
+                                      " on";
+            Variant fastValues;
+            Variant plainValues;
+            EXPECT_EQ(paths.Fast().GetArray(kind, path.Get(), first, count - first, fastValues.Get()),
+                      paths.Plain().GetArray(kind, path.Get(), first, count - first, plainValues.Get()))
+                << where;
+            EXPECT_EQ(ArrayText(*fastValues), ArrayText(*plainValues)) << where;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumbersThroughComponent, ::testing::ValuesIn(kNumberTexts),
+                         [](const auto& param) { return TestName(param.param.name); });
+
+// The component's whole read of a run of numbers: given where every item is
+// there and converts, declined before anything else.
+TEST(ItemNumbersThroughComponent, ReadWholeRunsAndDeclineTheRest)
+{
+    struct Case {
+        const char* xml;
+        LONG first;
+        UINT count;
+        bool read;
+    };
+    const Case cases[] = {
+        {"<DOCUMENT><L><VALUE1>2.5</VALUE1><x/><value0>-1</value0><VALUE2>4e1</VALUE2></L></DOCUMENT>", 0, 3, true},
+        {"<DOCUMENT><L><VALUE1>2.5</VALUE1><value0>-1</value0><VALUE1>9</VALUE1></L></DOCUMENT>", 1, 1, true},
+        {"<DOCUMENT><L><VALUE0>1</VALUE0><VALUE2>3</VALUE2></L></DOCUMENT>", 0, 3, false},
+        {"<DOCUMENT><L><VALUE0>1</VALUE0><VALUE1>x</VALUE1></L></DOCUMENT>", 0, 2, false},
+        {"<DOCUMENT><L><VALUE0>1</VALUE0><VALUE1>inf</VALUE1></L></DOCUMENT>", 0, 2, false},
+        {"<DOCUMENT><L><VALUE0>1</VALUE0><VALUE1>2<!--c--></VALUE1></L></DOCUMENT>", 0, 2, false},
+        {"<DOCUMENT><L><VALUE0>1</VALUE0><VALUE1/></L></DOCUMENT>", 0, 2, false},
+        {"<DOCUMENT><L/></DOCUMENT>", 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        TwoPaths paths;
+        paths.Load(c.xml);
+        ComPtr<IQivElementValue> values = DocumentCapabilities::Of(paths.FastDocument()).elementValue;
+        ASSERT_TRUE(values);
+        const ComPtr<IXMLElement> array = paths.FastElement("L");
+        std::vector<DOUBLE> numbers(c.count, -7);
+        HRESULT answer = E_UNEXPECTED;
+        const HRESULT status = values->ReadItemNumbers(array.Get(), c.first, c.count, VT_R8, numbers.data(), &answer);
+        if (!c.read) {
+            EXPECT_EQ(status, E_NOTIMPL) << c.xml;
+            continue;
+        }
+        EXPECT_EQ(status, S_OK) << c.xml;
+        EXPECT_EQ(answer, S_OK) << c.xml;
+        const std::vector<DOUBLE> expected = c.first == 0 ? std::vector<DOUBLE>{-1, 2.5, 40} : std::vector<DOUBLE>{2.5};
+        EXPECT_EQ(numbers, expected) << c.xml;
+    }
+    TwoPaths paths;
+    paths.Load("<DOCUMENT><L><VALUE0>1</VALUE0></L></DOCUMENT>");
+    ComPtr<IQivElementValue> values = DocumentCapabilities::Of(paths.FastDocument()).elementValue;
+    const ComPtr<IXMLElement> array = paths.FastElement("L");
+    VARIANT_BOOL flag = 0;
+    HRESULT answer = S_OK;
+    EXPECT_EQ(values->ReadItemNumbers(array.Get(), 0, 1, VT_BOOL, &flag, &answer), E_NOTIMPL) << "not an array type";
+    EXPECT_EQ(values->ReadItemNumbers(array.Get(), 0, 1, VT_R8, nullptr, &answer), E_POINTER);
+}
+
+// Our component's element values without its whole read of a run of
+// numbers, so that a numeric get goes item by item, as it did before.
+class WithoutItemNumbers final : public IQivElementValue {
+public:
+    explicit WithoutItemNumbers(ComPtr<IQivElementValue> inner) : m_inner(std::move(inner)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        return InterfaceTable<IQivElementValue>::Query(this, riid, object);
+    }
+    // Lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE ReadSingleText(IXMLElement* element, char* buffer, UINT capacity, UINT* length,
+                                             HRESULT* answer) override
+    {
+        return m_inner->ReadSingleText(element, buffer, capacity, length, answer);
+    }
+    HRESULT STDMETHODCALLTYPE WriteSingleText(IXMLElement* element, const char* text, UINT length,
+                                              HRESULT* answer) override
+    {
+        return m_inner->WriteSingleText(element, text, length, answer);
+    }
+    HRESULT STDMETHODCALLTYPE FindItemRun(IXMLElement* array, LONG first, UINT count, IXMLElement** items,
+                                          HRESULT* answer) override
+    {
+        return m_inner->FindItemRun(array, first, count, items, answer);
+    }
+    HRESULT STDMETHODCALLTYPE AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
+                                                 IXMLElement** element, HRESULT* answer) override
+    {
+        return m_inner->AppendNamedElement(parent, name, length, element, answer);
+    }
+    HRESULT STDMETHODCALLTYPE ReadItemNumbers(IXMLElement*, LONG, UINT, VARTYPE, void*, HRESULT*) override
+    {
+        return E_NOTIMPL;
+    }
+
+private:
+    ComPtr<IQivElementValue> m_inner;
+};
+
+// With an allocation failing at each of its requests in turn, a numeric
+// get that the component reads whole answers what the get item by item
+// answers, failure for failure.
+TEST(NumbersThroughComponentUnderFailingAllocations, AnswerAsItemByItem)
+{
+    const Bstr path = MakeBstr(std::string("L"));
+    struct Run {
+        std::string xml;
+        LONG first;
+        LONG count;
+    };
+    // Items after the run's; and out of order among other children, the
+    // last of the run found last.
+    const Run runs[] = {
+        {ArrayOf({"1.5", "-2", "3e1", "40000"}), 0, 3},
+        {"<DOCUMENT><L COUNT=\"4\"><VALUE3>7</VALUE3><x>y</x><VALUE1>-2</VALUE1><!--c--><VALUE0>x</VALUE0>"
+         "<VALUE2> 5 </VALUE2></L></DOCUMENT>",
+         1, 3},
+    };
+    for (const Run& run : runs) {
+        for (ArrayKind kind : {ArrayKind::Long, ArrayKind::Double}) {
+            bool ranClean = false;
+            for (LONG n = 1; n <= 1000 && !ranClean; ++n) {
+                for (BOOL persistent : {FALSE, TRUE}) {
+                    TwoPaths paths;
+                    paths.Load(run.xml);
+                    const DocumentCapabilities own = DocumentCapabilities::Of(paths.PlainDocument());
+                    WithoutItemNumbers itemByItem(own.elementValue);
+                    DocumentCapabilities today;
+                    today.childLookup = own.childLookup;
+                    today.elementValue = ComPtr<IQivElementValue>(&itemByItem);
+                    HRESULT statuses[2] = {E_UNEXPECTED, E_UNEXPECTED};
+                    std::string texts[2];
+                    LONG fired[2] = {0, 0};
+                    for (int way = 0; way < 2; ++way) {
+                        Variant values;
+                        StandinArmFault(STANDIN_FAULT_ALLOCATION, n, persistent);
+                        PropertyStore store = way == 0 ? paths.Fast() : paths.PlainWith(&today);
+                        statuses[way] = CallNoThrow(
+                            [&] { return store.GetArray(kind, path.Get(), run.first, run.count, values.Get()); });
+                        fired[way] = StandinFaultsInjected(STANDIN_FAULT_ALLOCATION);
+                        StandinDisarmAllFaults();
+                        texts[way] = ArrayText(*values);
+                    }
+                    const std::string where =
+                        run.xml + ", allocation " + std::to_string(n) + (persistent ? ", persistent" : "");
+                    EXPECT_EQ(statuses[0], statuses[1]) << where;
+                    EXPECT_EQ(texts[0], texts[1]) << where;
+                    EXPECT_EQ(fired[0] > 0, fired[1] > 0) << where;
+                    ranClean = ranClean || (fired[0] == 0 && fired[1] == 0);
+                }
+            }
+            EXPECT_TRUE(ranClean);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace qiv::test

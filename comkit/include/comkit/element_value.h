@@ -38,12 +38,23 @@
 // - AppendNamedElement: createElement, put_tagName and addChild at the end,
 //   as a path step makes a missing element; *element holds the new element
 //   once it is named, also when attaching it failed.
+// - ReadItemNumbers: a numeric bulk get's whole read of a run in one call:
+//   FindItemRun, ReadSingleText of every item in run order, and each text
+//   converted as VariantChangeType converts an automation string holding it
+//   (flags 0) to type (VT_I2, VT_I4, VT_R4 or VT_R8), into values, count
+//   elements of that type. Only for the run whose every item is there and
+//   holds one plain ASCII text that converts: anything else (a missing
+//   item, another shape, a text the conversion refuses) is declined before
+//   any request is made, and the caller reads the run the other way, which
+//   tells its status. *answer is S_OK, or the E_OUTOFMEMORY of a request
+//   that failed (values then hold nothing of use).
+//   Declined on Windows, where the platform's own conversion is the caller's.
 #pragma once
 
 #include "comkit/document_interfaces.h"
 
 inline constexpr IID IID_IQivElementValue = {
-    0x5B0C2A61, 0x3E94, 0x4F0D, {0x9A, 0x1E, 0x6C, 0x27, 0xD4, 0x83, 0x0B, 0x5F}};
+    0x5B0C2A62, 0x3E94, 0x4F0D, {0x9A, 0x1E, 0x6C, 0x27, 0xD4, 0x83, 0x0B, 0x5F}};
 
 struct IQivElementValue : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ReadSingleText(IXMLElement* element, char* buffer, UINT capacity, UINT* length,
@@ -54,6 +65,8 @@ struct IQivElementValue : public IUnknown {
                                                   HRESULT* answer) = 0;
     virtual HRESULT STDMETHODCALLTYPE AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
                                                          IXMLElement** element, HRESULT* answer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ReadItemNumbers(IXMLElement* array, LONG first, UINT count, VARTYPE type,
+                                                      void* values, HRESULT* answer) = 0;
 };
 
 COMKIT_INTERFACE(IQivElementValue, IUnknown, IID_IQivElementValue);

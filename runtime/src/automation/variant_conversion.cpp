@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "automation/number_text.h"
+#include "automation/text_to_variant.h"
 #include "automation/variant_types.h"
 
 namespace {
@@ -219,9 +220,8 @@ bool EqualsIgnoringCase(std::u16string_view text, const char* keyword)
     return comkit::EqualIgnoringAsciiCase(text, std::string_view(keyword));
 }
 
-std::u16string_view Trimmed(BSTR text)
+std::u16string_view Trimmed(std::u16string_view view)
 {
-    std::u16string_view view(text ? text : u"", text ? SysStringLen(text) : 0);
     size_t nul = view.find(u'\0');
     if (nul != std::u16string_view::npos) view = view.substr(0, nul);
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
@@ -230,7 +230,9 @@ std::u16string_view Trimmed(BSTR text)
     return view;
 }
 
-HRESULT FromText(BSTR text, VARTYPE vt, VARIANT& out)
+}  // namespace
+
+HRESULT standin::TextToVariant(std::u16string_view text, VARTYPE vt, VARIANT& out)
 {
     if (vt == VT_BOOL) {
         std::u16string_view word = Trimmed(text);
@@ -246,8 +248,7 @@ HRESULT FromText(BSTR text, VARTYPE vt, VARIANT& out)
     if (!(IsIntegerType(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_BOOL)) return DISP_E_TYPEMISMATCH;
 
     standin::DecimalNumber number;
-    std::u16string_view view(text ? text : u"", text ? SysStringLen(text) : 0);
-    if (!standin::ParseDecimal(view, number)) return DISP_E_TYPEMISMATCH;
+    if (!standin::ParseDecimal(text, number)) return DISP_E_TYPEMISMATCH;
     switch (vt) {
     case VT_BOOL: StoreBool(!number.digits.empty(), out); return S_OK;
     case VT_R8:
@@ -264,6 +265,13 @@ HRESULT FromText(BSTR text, VARTYPE vt, VARIANT& out)
         return StoreInteger(value, vt, out);
     }
     }
+}
+
+namespace {
+
+HRESULT FromText(BSTR text, VARTYPE vt, VARIANT& out)
+{
+    return standin::TextToVariant(std::u16string_view(text ? text : u"", text ? SysStringLen(text) : 0), vt, out);
 }
 
 HRESULT QueryTo(IUnknown* unknown, VARTYPE vt, VARIANT& out)

@@ -83,22 +83,80 @@ bool IsPlainAsciiTag(XmlStringView tag) noexcept
 
 void DestroyChildIndex(ChildIndex* index) noexcept { delete index; }
 
-size_t ChildIndex::FoldedHash::operator()(XmlStringView text) const
+namespace {
+
+// Slots a new index starts with, and how full the block may get (three
+// quarters) before it doubles.
+constexpr size_t kFirstCapacity = 16;
+bool TooFull(size_t used, size_t capacity) noexcept { return used * 4 > capacity * 3; }
+
+}  // namespace
+
+uint32_t ChildIndex::HashOf(XmlStringView name) noexcept
 {
     // FNV-1a over the folded units.
     uint64_t hash = 14695981039346656037ull;
-    for (OLECHAR unit : text) {
+    for (OLECHAR unit : name) {
         hash ^= FoldUnit(unit);
         hash *= 1099511628211ull;
     }
-    return static_cast<size_t>(hash ^ (hash >> 32));
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-bool ChildIndex::FoldedEqual::operator()(XmlStringView a, XmlStringView b) const noexcept { return EqualFolded(a, b); }
+ChildIndex::Slot& ChildIndex::SlotOf(XmlStringView name, uint32_t hash) const noexcept
+{
+    for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+        Slot& slot = m_slots[at];
+        if (!slot.first || (slot.hash == hash && EqualFolded(TagOf(slot.first), name))) return slot;
+    }
+}
+
+bool ChildIndex::Resize(size_t capacity) noexcept
+{
+    std::unique_ptr<Slot[]> slots(new (std::nothrow) Slot[capacity]());
+    if (!slots) return false;
+    const size_t mask = capacity - 1;
+    for (size_t i = 0; m_slots && i <= m_mask; ++i) {
+        const Slot& slot = m_slots[i];
+        if (!slot.first) continue;
+        size_t at = slot.hash & mask;
+        while (slots[at].first) at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+    m_slots = std::move(slots);
+    m_mask = mask;
+    return true;
+}
+
+bool ChildIndex::Reserve() noexcept
+{
+    const size_t capacity = m_mask + 1;
+    return !TooFull(m_used + 1, capacity) || Resize(capacity * 2);
+}
+
+void ChildIndex::Erase(Slot& slot) noexcept
+{
+    // The slots after it that probed past it move back, so that every name
+    // is still found from its own place without a mark left behind.
+    size_t hole = static_cast<size_t>(&slot - m_slots.get());
+    m_slots[hole].first = nullptr;
+    --m_used;
+    for (size_t at = (hole + 1) & m_mask; m_slots[at].first; at = (at + 1) & m_mask) {
+        const size_t home = m_slots[at].hash & m_mask;
+        // Whether home lies cyclically in (hole, at]: then it stays.
+        const bool stays = hole <= at ? (hole < home && home <= at) : (hole < home || home <= at);
+        if (stays) continue;
+        m_slots[hole] = m_slots[at];
+        m_slots[at].first = nullptr;
+        hole = at;
+    }
+}
 
 ChildIndex::ChildIndex(const ChildList& children)
 {
-    m_entries.reserve(children.Size());
+    size_t capacity = kFirstCapacity;
+    while (TooFull(children.Size(), capacity)) capacity *= 2;
+    if (!Resize(capacity)) throw std::bad_alloc();
     for (Node* child : children) {
         const XmlStringView tag = TagOf(child);
         if (tag.empty()) continue;
@@ -106,18 +164,18 @@ ChildIndex::ChildIndex(const ChildList& children)
             ++m_otherTags;
             continue;
         }
+        const uint32_t hash = HashOf(tag);
+        Slot& slot = SlotOf(tag, hash);
         // The first of a name stays first.
-        auto [entry, added] = m_entries.try_emplace(tag, Entry{child, 0});
-        ++entry->second.count;
-        (void)added;
+        if (!slot.first) {
+            slot = Slot{child, 0, hash};
+            ++m_used;
+        }
+        ++slot.count;
     }
 }
 
-Node* ChildIndex::Find(XmlStringView name) const noexcept
-{
-    auto found = m_entries.find(name);
-    return found == m_entries.end() ? nullptr : found->second.first;
-}
+Node* ChildIndex::Find(XmlStringView name) const noexcept { return SlotOf(name, HashOf(name)).first; }
 
 void ChildIndex::Added(Node* child, size_t position, const ChildList& children) noexcept
 {
@@ -127,21 +185,24 @@ void ChildIndex::Added(Node* child, size_t position, const ChildList& children) 
         ++m_otherTags;
         return;
     }
-    try {
-        auto [entry, added] = m_entries.try_emplace(tag, Entry{child, 1});
-        if (added) return;
-        ++entry->second.count;
-        // The new child is first only when it stands before the one that was.
-        for (size_t i = 0; i < position; ++i) {
-            if (children[i] == entry->second.first) return;
+    const uint32_t hash = HashOf(tag);
+    Slot* slot = &SlotOf(tag, hash);
+    if (!slot->first) {
+        if (!Reserve()) {
+            MarkStale();
+            return;
         }
-        // The key views the old first child's name: it must view the new one's.
-        const Entry updated{child, entry->second.count};
-        m_entries.erase(entry);
-        m_entries.emplace(tag, updated);
-    } catch (...) {
-        MarkStale();
+        slot = &SlotOf(tag, hash);
+        *slot = Slot{child, 1, hash};
+        ++m_used;
+        return;
     }
+    ++slot->count;
+    // The new child is first only when it stands before the one that was.
+    for (size_t i = 0; i < position; ++i) {
+        if (children[i] == slot->first) return;
+    }
+    slot->first = child;
 }
 
 void ChildIndex::Removing(const Node* child, size_t position, const ChildList& children) noexcept
@@ -152,26 +213,17 @@ void ChildIndex::Removing(const Node* child, size_t position, const ChildList& c
         --m_otherTags;
         return;
     }
-    auto entry = m_entries.find(tag);
-    if (entry == m_entries.end()) return;  // only when a failed update left the index stale
-    Entry rest = entry->second;
-    --rest.count;
-    if (rest.first != child) {
-        entry->second = rest;
+    Slot& slot = SlotOf(tag, HashOf(tag));
+    if (!slot.first) return;  // only when a failed update left the index stale
+    --slot.count;
+    if (slot.first != child) return;
+    if (slot.count == 0) {
+        Erase(slot);
         return;
     }
-    // Its key views the name of the child that goes.
-    m_entries.erase(entry);
-    if (rest.count == 0) return;
     for (size_t i = position + 1; i < children.Size(); ++i) {
-        const XmlStringView next = TagOf(children[i]);
-        if (!EqualFolded(next, tag)) continue;
-        rest.first = children[i];
-        try {
-            m_entries.emplace(next, rest);
-        } catch (...) {
-            MarkStale();
-        }
+        if (!EqualFolded(TagOf(children[i]), tag)) continue;
+        slot.first = children[i];
         return;
     }
     MarkStale();  // the count said another was there

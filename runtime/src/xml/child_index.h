@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 
 #include "xml/child_list.h"
 #include "xml/compact_string.h"
@@ -52,23 +52,26 @@ public:
     void MarkStale() noexcept { m_stale = true; }
 
 private:
-    // Not noexcept, so that the table keeps each key's hash beside it: a
-    // lookup then compares names only where the hashes agree, and growing
-    // the table hashes no name again.
-    struct FoldedHash {
-        size_t operator()(XmlStringView text) const;
-    };
-    struct FoldedEqual {
-        bool operator()(XmlStringView a, XmlStringView b) const noexcept;
-    };
-    struct Entry {
+    // One name's slot: the first child that bears it (whose name is the
+    // key: a child leaves the index before its name changes or it goes),
+    // how many do, and the name's hash. Slots lie in one block, probed in
+    // turn from the hash's place; a null first marks a free slot.
+    struct Slot {
         Node* first;
         uint32_t count;
+        uint32_t hash;
     };
-    // Keys view the names of the children themselves: a name stays where it
-    // is until it changes, and a child leaves the index before its name
-    // changes or it goes.
-    std::unordered_map<XmlStringView, Entry, FoldedHash, FoldedEqual> m_entries;
+    static uint32_t HashOf(XmlStringView name) noexcept;
+    // The slot holding name, or the free slot where it would go.
+    Slot& SlotOf(XmlStringView name, uint32_t hash) const noexcept;
+    // Room for one more name; false when memory runs out.
+    bool Reserve() noexcept;
+    bool Resize(size_t capacity) noexcept;
+    void Erase(Slot& slot) noexcept;
+
+    std::unique_ptr<Slot[]> m_slots;
+    size_t m_mask = 0;  // capacity - 1, a power of two less one
+    size_t m_used = 0;
     uint32_t m_otherTags = 0;
     bool m_stale = false;
 };

@@ -343,7 +343,7 @@ HRESULT FindChild(IXMLElement* parent, XmlStringView name, IXMLElement** found)
     if (!found) return E_POINTER;
     *found = nullptr;
     if (!IsPlainAsciiTag(name)) return kStatusLookupDeclined;
-    ComPtr<Node> node = Node::FromInterface(parent);
+    Node* node = Node::Borrowed(parent);
     if (!node) return E_INVALIDARG;
     return CallNoThrow([&] {
         Node* match = nullptr;

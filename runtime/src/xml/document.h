@@ -99,6 +99,8 @@ public:
                                           HRESULT* answer) override;
     HRESULT STDMETHODCALLTYPE AppendNamedElement(IXMLElement* parent, const char* name, UINT length,
                                                  IXMLElement** element, HRESULT* answer) override;
+    HRESULT STDMETHODCALLTYPE ReadItemNumbers(IXMLElement* array, LONG first, UINT count, VARTYPE type, void* values,
+                                              HRESULT* answer) override;
 
 private:
     friend Implements;

@@ -5,11 +5,17 @@
 // children's collection, the text's automation string, the new node.
 #include <climits>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "xml/child_index.h"
 #include "xml/document.h"
 #include "xml/element_value.h"
 #include "xml/xml_platform.h"
+
+#if STANDIN_XML_CONVERTS_NUMBERS
+#include "automation/text_to_variant.h"
+#endif
 
 namespace standin::xml {
 namespace {
@@ -90,6 +96,85 @@ bool ItemNumber(XmlStringView tag, LONG& number) noexcept
 // get_children's collection, made for an element that has children.
 bool CollectionFails() noexcept { return StandinShouldFail(STANDIN_FAULT_ALLOCATION) != FALSE; }
 
+#if STANDIN_XML_CONVERTS_NUMBERS
+// A converted number stored as the element of its array type.
+bool StoreNumber(const VARIANT& number, VARTYPE type, void* values, size_t position) noexcept
+{
+    switch (type) {
+    case VT_I2: static_cast<SHORT*>(values)[position] = number.iVal; return true;
+    case VT_I4: static_cast<LONG*>(values)[position] = number.lVal; return true;
+    case VT_R4: static_cast<FLOAT*>(values)[position] = number.fltVal; return true;
+    case VT_R8: static_cast<DOUBLE*>(values)[position] = number.dblVal; return true;
+    default: return false;
+    }
+}
+
+// The tag requests of an item scan: how many it makes, and the last one
+// that finds an item of the run (a scan that fails after it has found all).
+struct TagRequests {
+    size_t made = 0;
+    size_t lastFinding = 0;
+};
+
+// The items of a run of count numbers from first, each the first child in
+// document order with its name, with the tag requests that the item scan
+// makes for them; false when a tag is not plain ASCII or an item is missing.
+bool FindWholeRun(const ChildList& children, LONG first, size_t count, std::vector<const Node*>& items,
+                  TagRequests& tagRequests)
+{
+    items.assign(count, nullptr);
+    tagRequests = TagRequests();
+    size_t found = 0;
+    for (const Node* child : children) {
+        if (child->Type() != NodeType::Element) continue;
+        const XmlStringView tag = child->Name();
+        if (tag.empty()) continue;
+        if (!IsPlainAsciiTag(tag)) return false;
+        ++tagRequests.made;
+        LONG number = 0;
+        if (!ItemNumber(tag, number)) continue;
+        const int64_t offset = static_cast<int64_t>(number) - first;
+        if (offset < 0 || static_cast<uint64_t>(offset) >= count || items[static_cast<size_t>(offset)]) continue;
+        items[static_cast<size_t>(offset)] = child;
+        tagRequests.lastFinding = tagRequests.made;
+        ++found;
+    }
+    return found == count;
+}
+
+// The single plain ASCII text that ReadSingleText would copy out of an
+// item, or false for any other shape.
+bool SingleAsciiText(const Node& item, XmlStringView& text) noexcept
+{
+    const ChildList& children = item.Children();
+    if (children.Size() != 1 || children[0]->Type() != NodeType::Text) return false;
+    text = children[0]->Text();
+    return text.size() <= UINT_MAX && IsPlainAsciiText(text);
+}
+
+// The requests of a whole run's read, once the run is known to succeed:
+// the item scan's collection and tags, each item's collection and text,
+// and the automation string that each text was converted from. True when
+// one of them ran out of memory where the read would fail; a tag request
+// that fails once every item is found ends the scan, not the read.
+bool RunRequestsFail(const TagRequests& tagRequests, size_t items) noexcept
+{
+    if (CollectionFails()) return true;
+    for (size_t i = 1; i <= tagRequests.made; ++i) {
+        if (!StandinShouldFail(STANDIN_FAULT_ALLOCATION)) continue;
+        if (i <= tagRequests.lastFinding) return true;
+        break;
+    }
+    for (size_t i = 0; i < items; ++i) {
+        if (CollectionFails() || StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return true;
+    }
+    for (size_t i = 0; i < items; ++i) {
+        if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return true;
+    }
+    return false;
+}
+#endif
+
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE Document::ReadSingleText(IXMLElement* element, char* buffer, UINT capacity, UINT* length,
@@ -98,7 +183,7 @@ HRESULT STDMETHODCALLTYPE Document::ReadSingleText(IXMLElement* element, char* b
     if (!length || !answer || (!buffer && capacity > 0)) return E_POINTER;
     *length = 0;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(element);
+    Node* node = Node::Borrowed(element);
     if (!node) return kStatusValueDeclined;
     const ChildList& children = node->Children();
     if (children.Empty()) {
@@ -139,7 +224,7 @@ HRESULT STDMETHODCALLTYPE Document::WriteSingleText(IXMLElement* element, const 
 {
     if (!answer || (!text && length > 0)) return E_POINTER;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(element);
+    Node* node = Node::Borrowed(element);
     if (!node) return kStatusValueDeclined;
     return CallNoThrow([&] {
         WideAscii wide;
@@ -173,7 +258,7 @@ HRESULT STDMETHODCALLTYPE Document::FindItemRun(IXMLElement* array, LONG first, 
 {
     if (!answer || (!items && count > 0)) return E_POINTER;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(array);
+    Node* node = Node::Borrowed(array);
     if (!node) return kStatusValueDeclined;
     const ChildList& children = node->Children();
     if (children.Empty()) return kStatusValueDeclined;
@@ -217,7 +302,7 @@ HRESULT STDMETHODCALLTYPE Document::AppendNamedElement(IXMLElement* parent, cons
     if (!element || !answer || (!name && length > 0)) return E_POINTER;
     *element = nullptr;
     *answer = S_OK;
-    ComPtr<Node> node = Node::FromInterface(parent);
+    Node* node = Node::Borrowed(parent);
     if (!node) return kStatusValueDeclined;
     return CallNoThrow([&] {
         WideAscii wide;
@@ -233,6 +318,47 @@ HRESULT STDMETHODCALLTYPE Document::AppendNamedElement(IXMLElement* parent, cons
         *element = made.Detach();
         return S_OK;
     });
+}
+
+HRESULT STDMETHODCALLTYPE Document::ReadItemNumbers(IXMLElement* array, LONG first, UINT count, VARTYPE type,
+                                                    void* values, HRESULT* answer)
+{
+    if (!answer || (!values && count > 0)) return E_POINTER;
+    *answer = S_OK;
+#if STANDIN_XML_CONVERTS_NUMBERS
+    if (count == 0 || (type != VT_I2 && type != VT_I4 && type != VT_R4 && type != VT_R8)) return kStatusValueDeclined;
+    Node* node = Node::Borrowed(array);
+    if (!node) return kStatusValueDeclined;
+    const ChildList& children = node->Children();
+    // A run longer than the children has missing items.
+    if (count > children.Size()) return kStatusValueDeclined;
+    try {
+        std::vector<const Node*> items;
+        TagRequests tagRequests;
+        if (!FindWholeRun(children, first, count, items, tagRequests)) return kStatusValueDeclined;
+        // Every number first: a refused text leaves the whole run to the
+        // caller before any request has been made.
+        for (size_t i = 0; i < items.size(); ++i) {
+            XmlStringView text;
+            if (!SingleAsciiText(*items[i], text)) return kStatusValueDeclined;
+            VARIANT number;
+            number.vt = VT_EMPTY;
+            if (FAILED(standin::TextToVariant(text, type, number))) return kStatusValueDeclined;
+            StoreNumber(number, type, values, i);
+        }
+        if (RunRequestsFail(tagRequests, items.size())) *answer = E_OUTOFMEMORY;
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return kStatusValueDeclined;
+    }
+#else
+    (void)array;
+    (void)first;
+    (void)count;
+    (void)type;
+    (void)values;
+    return kStatusValueDeclined;
+#endif
 }
 
 }  // namespace standin::xml

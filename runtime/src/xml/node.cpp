@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <utility>
 
 #include "xml/ansi_code_page.h"
@@ -76,7 +77,38 @@ void Node::CountArenaNodes(const NodeArena& arena) noexcept
     if (arena.Allocated() > 0) CountModuleObject(STANDIN_OBJECT_XML_NODE, static_cast<LONG>(arena.Allocated()));
 }
 
-ComPtr<Node> Node::FromInterface(IUnknown* object) noexcept { return comkit::ImplementationOf<Node>(object); }
+namespace {
+
+// The method table of a node's IXMLElement, learnt from the first node that
+// a query finds: a pointer to that table is a node of this component, whose
+// interface lies at its start, and needs no query (which took a call, a
+// reference and its release on every call into the component).
+std::atomic<const void*> g_nodeMethods{nullptr};
+
+const void* MethodsOf(const IUnknown* object) noexcept
+{
+    const void* methods = nullptr;
+    // The first word of every interface is its method table's address.
+    std::memcpy(&methods, static_cast<const void*>(object), sizeof(methods));
+    return methods;
+}
+
+}  // namespace
+
+Node* Node::Borrowed(IUnknown* object) noexcept
+{
+    if (!object) return nullptr;
+    const void* known = g_nodeMethods.load(std::memory_order_relaxed);
+    if (known && MethodsOf(object) == known) return static_cast<Node*>(static_cast<IXMLElement*>(object));
+    const ComPtr<Node> node = comkit::ImplementationOf<Node>(object);
+    if (!node) return nullptr;
+    IXMLElement* element = node.Get();
+    if (static_cast<IUnknown*>(element) == object) g_nodeMethods.store(MethodsOf(element), std::memory_order_relaxed);
+    // The caller's reference keeps it.
+    return node.Get();
+}
+
+ComPtr<Node> Node::FromInterface(IUnknown* object) noexcept { return ComPtr<Node>(Borrowed(object)); }
 
 uint64_t Node::TreeGeneration() noexcept { return g_treeGeneration.load(std::memory_order_relaxed); }
 

@@ -64,6 +64,8 @@ public:
     // The node behind an interface of one of this component's nodes, with a
     // reference of its own; null for any other object.
     static ComPtr<Node> FromInterface(IUnknown* object) noexcept;
+    // The same without a reference: for a call that holds object's own.
+    static Node* Borrowed(IUnknown* object) noexcept;
 
     // Changes whenever any tree changes through a node's methods; documents
     // compare it to tell whether they are dirty.

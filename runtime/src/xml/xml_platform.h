@@ -25,9 +25,15 @@ inline void StandinTrackObject(int, LONG) {}
 inline BOOL StandinShouldFail(int) { return FALSE; }
 inline void StandinReachStep(int, const char*) {}
 #define STANDIN_XML_WIDE(text) L##text
+// Texts become numbers through the platform's own runtime, which the
+// component does not reach into.
+#define STANDIN_XML_CONVERTS_NUMBERS 0
 #else
 #include <standin/diagnostics.h>
 #define STANDIN_XML_WIDE(text) u##text
+// The component converts number texts with the stand-in runtime's own
+// conversion (automation/text_to_variant.h).
+#define STANDIN_XML_CONVERTS_NUMBERS 1
 #endif
 
 namespace standin::xml {
