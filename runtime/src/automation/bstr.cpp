@@ -10,6 +10,7 @@
 // Address-sanitized builds keep none, so that a use after free is caught.
 #include <standin/automation_api.h>
 #include <standin/diagnostics.h>
+#include <standin/memory_pages.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,11 @@ size_t BlockSize(size_t byteLength)
 #ifndef STANDIN_BSTR_CACHE
 #define STANDIN_BSTR_CACHE 1
 #endif
+
+// Strings of at least this many bytes (a document's text) have their pages
+// mapped in one go: the heap takes blocks of this size from the system
+// each time, which faults them in a page at a time as they are written.
+constexpr size_t kPrefaultedBlockBytes = size_t(32) << 20;
 
 // Blocks of up to this size are kept, in classes of 8 bytes.
 constexpr size_t kCachedBlockLimit = 256;
@@ -155,6 +161,11 @@ BSTR AllocateBytes(const void* source, size_t byteLength)
     auto* header = static_cast<BstrHeader*>(TakeCachedBlock(size));
     if (!header) header = static_cast<BstrHeader*>(std::malloc(size));
     if (!header) return nullptr;
+    // Every byte of a new string is written, by the copy below or by the
+    // caller that asked for room. A block this large comes from the system
+    // fresh each time, and its pages are better mapped at once; smaller ones
+    // the heap mostly has at hand, where the call only costs.
+    if (size >= kPrefaultedBlockBytes) StandinPrefaultForWriting(header, size);
     unsigned char* bytes = reinterpret_cast<unsigned char*>(header) + kHeaderBytes;
     if (source && byteLength) std::memcpy(bytes, source, byteLength);
     std::memset(bytes + byteLength, 0, size - kHeaderBytes - byteLength);

@@ -19,7 +19,7 @@ enum StandinObjectKind {
     STANDIN_OBJECT_XML_NODE = 5,
     STANDIN_OBJECT_XML_COLLECTION = 6,
 };
-enum StandinFaultPoint { STANDIN_FAULT_ALLOCATION = 0 };
+enum StandinFaultPoint { STANDIN_FAULT_ALLOCATION = 0, STANDIN_FAULT_TREE_IMAGE = 5 };
 enum StandinStep { STANDIN_STEP_XML_FILE_READ = 3 };
 inline void StandinTrackObject(int, LONG) {}
 inline BOOL StandinShouldFail(int) { return FALSE; }

@@ -46,6 +46,39 @@ TEST(Bstr, NullSourceGivesRoomWithATerminator)
     SysFreeString(s);
 }
 
+// A document's text: blocks this large are mapped in one go before they
+// are written. Copied or left for the caller, the whole of it is the
+// string's, its text as given and its terminator and padding zero.
+TEST(Bstr, LargeStringsHoldTheirWholeText)
+{
+    constexpr size_t kMegabyte = size_t(1) << 20;
+    struct Case {
+        size_t byteLength;
+        bool copied;
+    };
+    const Case cases[] = {
+        {32 * kMegabyte - 16, true},  // a block of exactly 32 MB
+        {32 * kMegabyte - 18, false},
+        {32 * kMegabyte + 1, true},  // odd: a whole terminator after the last byte
+        {48 * kMegabyte + 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byteLength);
+        std::string source(c.byteLength, '\0');
+        for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('a' + i % 23);
+        BSTR s = SysAllocStringByteLen(c.copied ? source.data() : nullptr, static_cast<UINT>(c.byteLength));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(s) % 8, 0u);
+        ASSERT_EQ(SysStringByteLen(s), c.byteLength);
+        char* bytes = reinterpret_cast<char*>(s);
+        if (!c.copied) std::memcpy(bytes, source.data(), source.size());
+        EXPECT_EQ(std::memcmp(bytes, source.data(), source.size()), 0);
+        const size_t terminatorAt = (c.byteLength + 1) / 2 * 2;
+        for (size_t i = c.byteLength; i < terminatorAt + 2; ++i) EXPECT_EQ(bytes[i], 0) << "byte " << i;
+        SysFreeString(s);
+    }
+}
+
 TEST(Bstr, EmptyAndNull)
 {
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
