@@ -97,15 +97,15 @@ bool ItemNumber(XmlStringView tag, LONG& number) noexcept
 bool CollectionFails() noexcept { return StandinShouldFail(STANDIN_FAULT_ALLOCATION) != FALSE; }
 
 #if STANDIN_XML_CONVERTS_NUMBERS
-// A converted number stored as the element of its array type.
-bool StoreNumber(const VARIANT& number, VARTYPE type, void* values, size_t position) noexcept
+// A converted number stored as the element of its array type (one of the
+// four the caller checked).
+void StoreNumber(const VARIANT& number, VARTYPE type, void* values, size_t position) noexcept
 {
     switch (type) {
-    case VT_I2: static_cast<SHORT*>(values)[position] = number.iVal; return true;
-    case VT_I4: static_cast<LONG*>(values)[position] = number.lVal; return true;
-    case VT_R4: static_cast<FLOAT*>(values)[position] = number.fltVal; return true;
-    case VT_R8: static_cast<DOUBLE*>(values)[position] = number.dblVal; return true;
-    default: return false;
+    case VT_I2: static_cast<SHORT*>(values)[position] = number.iVal; break;
+    case VT_I4: static_cast<LONG*>(values)[position] = number.lVal; break;
+    case VT_R4: static_cast<FLOAT*>(values)[position] = number.fltVal; break;
+    default: static_cast<DOUBLE*>(values)[position] = number.dblVal; break;
     }
 }
 
