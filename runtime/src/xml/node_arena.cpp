@@ -38,7 +38,6 @@ void DeletePageMemory(void* memory) noexcept { ::operator delete(memory, kPageAl
 constexpr size_t kFillingCount = size_t(1) << (sizeof(size_t) == 8 ? 48 : 30);
 static_assert(kFillingCount > (size_t(1) << 20), "the filling count outnumbers the pieces of any page");
 // A block's data follows its page pointer.
-constexpr size_t kBlockHeader = RoundUp(sizeof(ArenaBlock), alignof(void*));
 
 // Pages of the largest size that dropped trees gave back, kept for the next
 // parse: handing them to the heap and back makes it return the memory to the
@@ -168,11 +167,6 @@ void* NodeArena::AllocateBlock(size_t bytes) noexcept
 }
 
 void NodeArena::FreeBlock(void* data) noexcept { PageOfBlock(data)->Release(); }
-
-NodePage* NodeArena::PageOfBlock(const void* data) noexcept
-{
-    return reinterpret_cast<const ArenaBlock*>(static_cast<const unsigned char*>(data) - kBlockHeader)->page;
-}
 
 void PageTally::GiveBack() noexcept
 {

@@ -105,7 +105,10 @@ public:
     void* AllocateBlock(size_t bytes) noexcept;
     static void FreeBlock(void* data) noexcept;
     // The page of a block of AllocateBlock.
-    static NodePage* PageOfBlock(const void* data) noexcept;
+    static NodePage* PageOfBlock(const void* data) noexcept
+    {
+        return reinterpret_cast<const ArenaBlock*>(static_cast<const unsigned char*>(data) - kBlockHeader)->page;
+    }
     // Nodes given out so far.
     size_t Allocated() const noexcept { return m_allocated; }
 
@@ -141,6 +144,9 @@ public:
     }
 
 private:
+    // What comes before a block's data: the page it came from.
+    static constexpr size_t kBlockHeader = (sizeof(ArenaBlock) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+
     // The page being filled with one kind of piece.
     struct Filling {
         explicit Filling(size_t firstBytes) noexcept : nextBytes(firstBytes) {}

@@ -6,6 +6,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace standin::xml {
 namespace {
 
@@ -19,10 +23,11 @@ namespace {
 //
 // A count is written seven bits to a byte, low bits first. A text is its
 // length and one bit that tells whether its units take two bytes each or,
-// all below 256, one; then the units. A name is either such a text, with a
-// bit more that says so, or the number of a slot of the recent names, since
-// a property document names thousands of elements alike: both sides keep
-// the last name of each slot, the slot chosen from the name itself.
+// all below 256, one; then the units. A name is the number of a slot of
+// the recent names, with a bit that tells whether the name is the one in
+// that slot or follows as a text, to be kept there: a property document
+// names thousands of elements alike. The writer chooses the slot from the
+// name; the reader only follows.
 constexpr unsigned char kMoreBits = 0x80;
 constexpr unsigned kBitsPerByte = 7;
 constexpr size_t kMostCountBytes = (sizeof(size_t) * 8 + kBitsPerByte - 1) / kBitsPerByte;
@@ -51,14 +56,43 @@ bool HasNameField(NodeType type) noexcept
 }
 bool HasTextField(NodeType type) noexcept { return type != NodeType::Element; }
 
+// A short string's storage as words: its units, then zeros, its length in
+// the last unit (kept so by CompactString).
+struct StorageWords {
+    uint64_t word[kWords];
+};
+
+StorageWords WordsOf(const OLECHAR* units) noexcept
+{
+    StorageWords words;
+    std::memcpy(words.word, units, sizeof words.word);
+    return words;
+}
+
+bool operator==(const StorageWords& a, const StorageWords& b) noexcept
+{
+    uint64_t differ = 0;
+    for (size_t i = 0; i < kWords; ++i) differ |= a.word[i] ^ b.word[i];
+    return differ == 0;
+}
+
+size_t SlotOf(uint64_t key) noexcept { return static_cast<size_t>((key * kHashMultiplier) >> (64 - kNameSlotBits)); }
+
+// The slot of a short name, from its storage, length included. A string
+// emptied by a move may keep other units: it then just misses its slot.
+size_t NameSlot(const StorageWords& words) noexcept
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < kWords; ++i) key = (key ^ words.word[i]) * kHashMultiplier;
+    return SlotOf(key);
+}
+
+// The slot of a long name.
 size_t NameSlot(XmlStringView name) noexcept
 {
-    if (name.empty()) return 0;
     // The length, the first two units and the last tell most names of a
-    // document apart ("VALUE7" from "VALUE12" and from "Name").
-    const uint64_t key = uint64_t(name.size()) << 48 ^ uint64_t(name[0]) << 32 ^
-                         uint64_t(name[name.size() > 1 ? 1 : 0]) << 16 ^ name.back();
-    return static_cast<size_t>((key * kHashMultiplier) >> (64 - kNameSlotBits));
+    // document apart.
+    return SlotOf(uint64_t(name.size()) << 48 ^ uint64_t(name[0]) << 32 ^ uint64_t(name[1]) << 16 ^ name.back());
 }
 
 // The most bytes a text of length units takes, with its header.
@@ -96,42 +130,42 @@ unsigned char* PutText(unsigned char* out, XmlStringView text, unsigned shift) n
 // The same for a node's own string: a short one is read whole from its
 // storage, all of whose units are set, and narrowed without a look at its
 // length. Writes up to kInlineSlack bytes past the text.
-constexpr size_t kInlineSlack = CompactString::kStorageUnits;
+constexpr size_t kInlineSlack = 16;
 unsigned char* PutText(unsigned char* out, const CompactString& text, unsigned shift) noexcept
 {
     const OLECHAR* units = text.InlineUnits();
     if (!units) return PutText(out, text.View(), shift);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a unit's low byte comes first");
+#if defined(__SSE2__)
+    // Units 0 to 7, then 8 to 11: all fit a byte when no high byte is set,
+    // and they then pack into 16 bytes, the last 4 of them zero.
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + 8));
+    const __m128i highBytes = _mm_srli_epi16(_mm_or_si128(first, last), 8);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(highBytes, _mm_setzero_si128())) != 0xFFFF) {
+        return PutText(out, text.View(), shift);
+    }
+    const size_t length = text.View().size();
+    unsigned char* body = PutCount(out, length << (shift + 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(body), _mm_packus_epi16(first, last));
+#else
     // The storage as three words of four units each, the first unit in the
     // low bits: its units all fit a byte when no high byte is set, and a
     // word's four low bytes then move in a few shifts.
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "units lie in a word low unit first");
-    uint64_t words[kWords];
-    std::memcpy(words, units, sizeof words);
+    const StorageWords words = WordsOf(units);
     uint64_t high = 0;
-    for (uint64_t word : words) high |= word;
+    for (uint64_t word : words.word) high |= word;
     if (high & 0xFF00FF00FF00FF00ull) return PutText(out, text.View(), shift);
     const size_t length = text.View().size();
     unsigned char* body = PutCount(out, length << (shift + 1));
     for (size_t i = 0; i < kWords; ++i) {
-        const uint64_t word = words[i];
+        const uint64_t word = words.word[i];
         const auto narrow = static_cast<uint32_t>((word & 0xFF) | (word >> 8 & 0xFF00) | (word >> 16 & 0xFF0000) |
                                                   (word >> 24 & 0xFF000000));
         std::memcpy(body + i * sizeof narrow, &narrow, sizeof narrow);
     }
+#endif
     return body + length;
-}
-
-// Whether two short strings' whole storage is alike, compared a word at a
-// time.
-bool SameStorage(const OLECHAR* a, const OLECHAR* b) noexcept
-{
-    uint64_t left[kWords];
-    uint64_t right[kWords];
-    std::memcpy(left, a, sizeof left);
-    std::memcpy(right, b, sizeof right);
-    uint64_t differ = 0;
-    for (size_t i = 0; i < kWords; ++i) differ |= left[i] ^ right[i];
-    return differ == 0;
 }
 
 }  // namespace
@@ -146,8 +180,8 @@ public:
         if (!m_image.m_pieces.empty()) m_image.m_pieces.back().used = m_next - Start();
     }
 
-    // Throws std::bad_alloc.
-    void Node(const xml::Node& node)
+    // Throws std::bad_alloc. Part of the walk's loop: once per node.
+    [[gnu::always_inline]] void Node(const xml::Node& node)
     {
         const NodeType type = node.Type();
         const AttributeList& attributes = node.Attributes();
@@ -158,7 +192,7 @@ public:
         const CompactString& value = node.Value();
         const XmlStringView data = type == NodeType::ProcessingInstruction ? node.Text() : XmlStringView();
         unsigned char* out = Room(1 + MostTextBytes(value.View().size()) + MostTextBytes(data.size()) +
-                                  2 * kMostCountBytes + kInlineSlack);
+                                  3 * kMostCountBytes + kInlineSlack);
         *out++ = static_cast<unsigned char>(static_cast<unsigned>(type) | (attributes.empty() ? 0 : kHasAttributes) |
                                             inlineChildren << kChildrenShift);
         if (HasNameField(type)) {
@@ -171,8 +205,8 @@ public:
         if (!attributes.empty()) out = PutCount(out, attributes.size());
         m_next = out;
         for (const Attribute& attribute : attributes) {
-            out = Room(MostTextBytes(attribute.name.View().size()) + MostTextBytes(attribute.value.View().size()) +
-                       2 * kInlineSlack);
+            out = Room(kMostCountBytes + MostTextBytes(attribute.name.View().size()) +
+                       MostTextBytes(attribute.value.View().size()) + 2 * kInlineSlack);
             out = PutName(out, attribute.name);
             m_next = PutText(out, attribute.value, 0);
         }
@@ -198,21 +232,30 @@ private:
 
     unsigned char* PutName(unsigned char* out, const CompactString& name) noexcept
     {
+        const OLECHAR* units = name.InlineUnits();
+        if (units) {
+            // Short names are alike when their whole storage is, length included.
+            const StorageWords words = WordsOf(units);
+            const size_t slot = NameSlot(words);
+            Recent& recent = m_recent[slot];
+            if (recent.isShort && recent.words == words) return PutCount(out, slot << kNameTagBits | kRecentName);
+            recent = Recent{true, words, XmlStringView()};
+            return PutText(PutCount(out, slot << kNameTagBits), name, 0);
+        }
         const XmlStringView view = name.View();
         const size_t slot = NameSlot(view);
         Recent& recent = m_recent[slot];
-        const OLECHAR* units = name.InlineUnits();
-        // Short names are alike when their whole storage is, length included.
-        const bool same = units && recent.units ? SameStorage(units, recent.units) : recent.view == view;
-        if (same) return PutCount(out, slot << kNameTagBits | kRecentName);
-        recent = Recent{units, view};
-        return PutText(out, name, kNameTagBits);
+        if (!recent.isShort && recent.view == view) return PutCount(out, slot << kNameTagBits | kRecentName);
+        recent = Recent{false, StorageWords{}, view};
+        return PutText(PutCount(out, slot << kNameTagBits), name, 0);
     }
 
-    // A name of the tree, which stays where it is while the tree is written
-    // down: its short storage, if it has one, and its text.
+    // The last name of a slot: a short one as its storage, a long one as
+    // its text in the tree, which stays where it is while the tree is
+    // written down.
     struct Recent {
-        const OLECHAR* units;
+        bool isShort;
+        StorageWords words;
         XmlStringView view;
     };
 
@@ -255,12 +298,12 @@ public:
     void Name(Keep&& keeper)
     {
         const size_t tag = Count();
+        XmlStringView& recent = m_recent[(tag >> kNameTagBits) % kNameSlots];
         if (tag & kRecentName) {
-            keeper(m_recent[(tag >> kNameTagBits) % kNameSlots]);
+            keeper(recent);
             return;
         }
-        const XmlStringView name = TextAfter(tag >> kNameTagBits);
-        m_recent[NameSlot(name)] = keeper(name);
+        recent = keeper(Text());
     }
 
 private:
@@ -299,9 +342,14 @@ bool TreeImage::Capture(const Node& root, TreeTeardown& teardown) noexcept
     m_pieces.clear();
     try {
         Writer writer(*this);
-        // Document order without recursion: the next child of every open
-        // element.
-        std::vector<std::pair<const Node*, size_t>> open;
+        // Document order without recursion: the siblings still to write of
+        // every open element that has more than one child. Most elements of
+        // a property document have one child (their text) or none.
+        struct Siblings {
+            Node* const* next;
+            Node* const* end;
+        };
+        std::vector<Siblings> open;
         open.reserve(kUsualDepth);
         const Node* node = &root;
         for (;;) {
@@ -311,17 +359,16 @@ bool TreeImage::Capture(const Node& root, TreeTeardown& teardown) noexcept
             }
             writer.Node(*node);
             teardown.Note(*node);
-            if (!node->Children().Empty()) open.emplace_back(node, 0);
-            node = nullptr;
-            while (!open.empty() && !node) {
-                auto& [parent, next] = open.back();
-                if (next == parent->Children().Size()) {
-                    open.pop_back();
-                } else {
-                    node = parent->Children()[next++];
-                }
+            const ChildList& children = node->Children();
+            if (!children.Empty()) {
+                Node* const* first = children.begin();
+                if (children.Size() > 1) open.push_back(Siblings{first + 1, children.end()});
+                node = *first;
+                continue;
             }
-            if (!node) return true;
+            while (!open.empty() && open.back().next == open.back().end) open.pop_back();
+            if (open.empty()) return true;
+            node = *open.back().next++;
         }
     } catch (...) {
         m_pieces.clear();

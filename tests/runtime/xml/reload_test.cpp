@@ -87,6 +87,32 @@ TEST(XmlReload, AFailedLoadBuildsBackEveryNodeOfATreeNobodyHolds)
     }
 }
 
+// More names than the image remembers at once, short and long, coming
+// back after others pushed them out, as element and attribute names alike.
+std::string ManyNamesText()
+{
+    std::string text = "<DOCUMENT>";
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string n = std::to_string((i * 37 + round) % 150);
+            const std::string name = i % 3 ? "E" + n : "AnElementNameOfMoreThanElevenUnits" + n;
+            text += "<" + name + " k" + n + "=\"" + n + "\" LongAttributeName" + n + "=\"v\">" + n + "</" + name + ">";
+        }
+    }
+    return text + "</DOCUMENT>";
+}
+
+TEST(XmlReload, AFailedLoadBuildsBackALoadedTreeOfManyNamesNameForName)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom(ManyNamesText());
+    const std::string text = SaveText(document.Get());
+    const std::u16string before = Describe(Root(document.Get()).Get());
+
+    EXPECT_NE(LoadText(document.Get(), "<DOCUMENT><A></DOCUMENT>"), S_OK);
+    EXPECT_EQ(Describe(Root(document.Get()).Get()), before);
+    EXPECT_EQ(SaveText(document.Get()), text);
+}
+
 TEST(XmlReload, ATreeAClientHoldsPartOfIsTheSameTreeAfterAFailedLoad)
 {
     ComPtr<IXMLDocument> document = EditedDocument();
