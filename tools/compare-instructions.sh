@@ -28,19 +28,19 @@ trap 'rm -rf "$work"' EXIT
 # leaves (two levels) both cycle many times, so both reach every leaf alike,
 # where with 10,000 each would average over a different share of them.
 cases=(
-  "scalar/SetLong/ours/levels:1 SetLong 0.3"
-  "scalar/SetLong/ours/levels:2 SetLong 0.3"
-  "scalar/GetLong/ours/levels:2 GetLong 0.3"
-  "scalar/SetString/ours/levels:2 SetString 0.3"
-  "scalar/GetString/ours/levels:2 GetString 0.3"
-  "scalar/SetLong/invoke/levels:2 Invoke 0.3"
-  "scalar/GetLong/invoke/levels:2 Invoke 0.3"
-  "scalar/SetString/invoke/levels:2 Invoke 0.3"
-  "scalar/GetString/invoke/levels:2 Invoke 0.3"
+  "scalar/SetLong/ours/levels:1/siblings:10 SetLong 0.3"
+  "scalar/SetLong/ours/levels:2/siblings:10 SetLong 0.3"
+  "scalar/GetLong/ours/levels:2/siblings:10 GetLong 0.3"
+  "scalar/SetString/ours/levels:2/siblings:10 SetString 0.3"
+  "scalar/GetString/ours/levels:2/siblings:10 GetString 0.3"
+  "scalar/SetLong/invoke/levels:2/siblings:10 Invoke 0.3"
+  "scalar/GetLong/invoke/levels:2/siblings:10 Invoke 0.3"
+  "scalar/SetString/invoke/levels:2/siblings:10 Invoke 0.3"
+  "scalar/GetString/invoke/levels:2/siblings:10 Invoke 0.3"
   "array/SetDoubleArray/ours/items:1000 SetDoubleArray 0.1"
   "array/GetDoubleArray/ours/items:1000 GetDoubleArray 0.1"
-  "document/load/ours LoadXml 0.01"
-  "document/save/ours GetXml 0.01"
+  "document/load/ours/MB:1 LoadXml 0.01"
+  "document/save/ours/MB:1 GetXml 0.01"
 )
 
 # Instructions per call of CQivXml::METHOD in OUT, a callgrind profile.
