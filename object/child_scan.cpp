@@ -80,11 +80,7 @@ bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, std::strin
         longName.resize(name.size());
         wide = longName.data();
     }
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte == 0 || byte >= kFirstNonAscii) return false;
-        wide[i] = static_cast<OLECHAR>(byte);
-    }
+    if (WidenIfAscii(name.data(), name.size(), wide) != NarrowBytes::Ascii) return false;
     ComPtr<IXMLElement> candidate;
     const HRESULT answer = lookup->FindChildElement(parent, wide, static_cast<UINT>(name.size()), candidate.Put());
     return TakeAnswer(answer, candidate, found, status);
