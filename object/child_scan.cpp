@@ -31,7 +31,7 @@ ComPtr<IQivChildLookup> ChildLookupOf(IXMLDocument* document) noexcept
     return lookup;
 }
 
-bool TagMatches(BSTR tag, const std::string& wanted)
+bool TagMatches(BSTR tag, std::string_view wanted)
 {
     const UINT length = SysStringLen(tag);
     size_t i = 0;
@@ -45,7 +45,7 @@ bool TagMatches(BSTR tag, const std::string& wanted)
     return i > 0 && i == wanted.size();
 }
 
-ChildScan ScanForChildElement(IXMLElement* parent, const std::string& name, ComPtr<IXMLElement>& found)
+ChildScan ScanForChildElement(IXMLElement* parent, std::string_view name, ComPtr<IXMLElement>& found)
 {
     found.Reset();
     return ScanChildren(parent, [&](ComPtr<IXMLElement>& child, BSTR tag, HRESULT) {
@@ -55,8 +55,8 @@ ChildScan ScanForChildElement(IXMLElement* parent, const std::string& name, ComP
     });
 }
 
-bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::string& name,
-                        ComPtr<IXMLElement>& found, HRESULT& status)
+bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, std::string_view name, ComPtr<IXMLElement>& found,
+                        HRESULT& status)
 {
     return LookUpChildElement(ChildLookupOf(document).Get(), parent, name, found, status);
 }
@@ -67,8 +67,8 @@ bool LookUpItemElement(IXMLDocument* document, IXMLElement* parent, LONG number,
     return LookUpItemElement(ChildLookupOf(document).Get(), parent, number, found, status);
 }
 
-bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, const std::string& name,
-                        ComPtr<IXMLElement>& found, HRESULT& status)
+bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, std::string_view name, ComPtr<IXMLElement>& found,
+                        HRESULT& status)
 {
     if (!lookup || name.empty()) return false;
     // ASCII converts to the same units in every code page; any other byte
@@ -80,11 +80,7 @@ bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, const std:
         longName.resize(name.size());
         wide = longName.data();
     }
-    for (size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte == 0 || byte >= kFirstNonAscii) return false;
-        wide[i] = static_cast<OLECHAR>(byte);
-    }
+    if (WidenIfAscii(name.data(), name.size(), wide) != NarrowBytes::Ascii) return false;
     ComPtr<IXMLElement> candidate;
     const HRESULT answer = lookup->FindChildElement(parent, wide, static_cast<UINT>(name.size()), candidate.Put());
     return TakeAnswer(answer, candidate, found, status);

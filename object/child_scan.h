@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "object/module_state.h"
 #include "platform/bstr.h"
@@ -85,27 +86,27 @@ ChildScan ScanChildren(IXMLElement* parent, Visit&& visit)
 // Whether the tag, taken as the working string it converts to, equals the
 // wanted name without regard to ASCII case; an empty tag matches nothing
 // (the wanted name is never empty). May throw std::bad_alloc.
-bool TagMatches(BSTR tag, const std::string& wanted);
+bool TagMatches(BSTR tag, std::string_view wanted);
 
 // The scan for the first child of parent whose tag matches name: found and
 // the scan's answer.
-ChildScan ScanForChildElement(IXMLElement* parent, const std::string& name, ComPtr<IXMLElement>& found);
+ChildScan ScanForChildElement(IXMLElement* parent, std::string_view name, ComPtr<IXMLElement>& found);
 
 // The same lookup answered by the document's component, when document
 // offers the child lookup and can tell: then true, with what the scan would
 // give (found, and the scan's status; such a scan never ends early or
 // passes a child over). False when the caller must scan. The number form
 // looks up the item element ItemName(number).
-bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, const std::string& name,
-                        ComPtr<IXMLElement>& found, HRESULT& status);
+bool LookUpChildElement(IXMLDocument* document, IXMLElement* parent, std::string_view name, ComPtr<IXMLElement>& found,
+                        HRESULT& status);
 bool LookUpItemElement(IXMLDocument* document, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
                        HRESULT& status);
 
 // The document's child lookup, or null when its component has none; the
 // forms below take it, for callers that make many lookups in a row.
 ComPtr<IQivChildLookup> ChildLookupOf(IXMLDocument* document) noexcept;
-bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, const std::string& name,
-                        ComPtr<IXMLElement>& found, HRESULT& status);
+bool LookUpChildElement(IQivChildLookup* lookup, IXMLElement* parent, std::string_view name, ComPtr<IXMLElement>& found,
+                        HRESULT& status);
 bool LookUpItemElement(IQivChildLookup* lookup, IXMLElement* parent, LONG number, ComPtr<IXMLElement>& found,
                        HRESULT& status);
 

@@ -17,7 +17,7 @@ namespace {
 
 // The new element made, named and attached by the component in one call,
 // when it can: the answer and the element are those of AddNode.
-bool AppendThroughComponent(IQivElementValue* values, IXMLElement* parent, const std::string& name,
+bool AppendThroughComponent(IQivElementValue* values, IXMLElement* parent, std::string_view name,
                             ComPtr<IXMLElement>& made, HRESULT& answer)
 {
     if (!values || name.size() > UINT_MAX) return false;
@@ -39,8 +39,7 @@ const DocumentCapabilities& PropertyStore::Capabilities() noexcept
     return *m_capabilities;
 }
 
-HRESULT PropertyStore::FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element,
-                                        bool create)
+HRESULT PropertyStore::FindChildElement(IXMLElement* parent, std::string_view name, IXMLElement** element, bool create)
 {
     RETURN_HR_IF_NULL(E_INVALIDARG, element);
     *element = nullptr;
@@ -95,7 +94,6 @@ HRESULT PropertyStore::ResolvePath(std::string_view path, IXMLElement** element,
     ComPtr<IXMLElement> current;
     HRESULT status = S_OK;
     size_t rest = 0;
-    std::string segment;
     // The first "." and the first "[" of the remaining text, each searched
     // again only once the walk has passed it: searching the whole rest at
     // every step made the walk's time grow with the square of the path's
@@ -108,9 +106,8 @@ HRESULT PropertyStore::ResolvePath(std::string_view path, IXMLElement** element,
         if (dot == std::string_view::npos && open == std::string_view::npos) break;
 
         const size_t stepEnd = dot < open ? dot : open;
-        segment.assign(path.substr(rest, stepEnd - rest));
         ComPtr<IXMLElement> next;
-        status = FindChildElement(current.Get(), segment, next.Put(), create);
+        status = FindChildElement(current.Get(), path.substr(rest, stepEnd - rest), next.Put(), create);
         // A step made but not attached (its addChild failed) hands back its
         // element with the failure: walking on below it would write into a
         // detached branch and answer the success of the last step.
@@ -143,8 +140,7 @@ HRESULT PropertyStore::ResolvePath(std::string_view path, IXMLElement** element,
     }
 
     if (rest < path.size()) {
-        segment.assign(path.substr(rest));
-        return FindChildElement(current.Get(), segment, element, create);
+        return FindChildElement(current.Get(), path.substr(rest), element, create);
     }
     *element = current.Detach();
     return status;

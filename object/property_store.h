@@ -53,7 +53,7 @@ public:
     const DocumentCapabilities& Capabilities() noexcept;
 
     // Paths
-    HRESULT FindChildElement(IXMLElement* parent, const std::string& name, IXMLElement** element, bool create);
+    HRESULT FindChildElement(IXMLElement* parent, std::string_view name, IXMLElement** element, bool create);
     HRESULT ResolvePath(std::string_view path, IXMLElement** element, bool create);
     HRESULT CreateItem(BSTR path);
 

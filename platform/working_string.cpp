@@ -16,6 +16,7 @@ constexpr char16_t kFirstNonAscii = 0x80;
 // Documents pass through these conversions whole, so sixteen units at a
 // time go through SSE2, which every x86-64 processor has.
 constexpr size_t kChunk = 16;
+constexpr size_t kHalfChunk = kChunk / 2;
 
 // Text of any characters through the ANSI code page, with no ASCII fast
 // path. Throws std::bad_alloc.
@@ -93,6 +94,14 @@ NarrowBytes WidenIfAscii(const char* bytes, size_t count, OLECHAR* wide) noexcep
     }
     if (streaming) _mm_sfence();
     if (count - i >= kChunk) return NarrowBytes::Other;
+    // Most names and values are shorter than a chunk: eight bytes at once.
+    if (count - i >= kHalfChunk) {
+        const __m128i half = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(half) != 0) return NarrowBytes::Other;
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(_mm_unpacklo_epi64(half, _mm_set1_epi8(1)), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + i), _mm_unpacklo_epi8(half, zero));
+        i += kHalfChunk;
+    }
     nul |= static_cast<unsigned>(_mm_movemask_epi8(nuls));
 #endif
     for (; i < count; ++i) {

@@ -44,9 +44,12 @@ struct Scene {
     }
 };
 
-const char* const kProbeNames[] = {"a",       "A",      "b",      "Name",   "NAME",    "nAmE",   "E",
-                                   "e",       "Stra?e", "VALUE0", "value1", "VALUE2",  "VALUE3", "VALUE01",
-                                   "VALUE-1", "F0",     "f7",     "F19",    "missing", "x",      "new"};
+const char* const kProbeNames[] = {"a", "A", "b", "Name", "NAME", "nAmE", "E", "e", "Stra?e", "VALUE0", "value1",
+                                   "VALUE2", "VALUE3", "VALUE01", "VALUE-1", "F0", "f7", "F19", "missing", "x", "new",
+                                   // Four units and more, compared and hashed four at a time: case apart
+                                   // in the first four, across them, past them; and near misses.
+                                   "abcdefgh", "ABCDEFGH", "abcdefgH", "abcdefgi", "abcdefghi", "ABCDEFGHI",
+                                   "PROPERTY12", "property12", "Property13", "prop_1.-:Z", "PROP_1.-:z"};
 const LONG kProbeItems[] = {-1, 0, 1, 2, 3, 10, 2147483647, -2147483647 - 1};
 
 std::string Describe(IXMLElement* element) { return element ? Address(element) : "<none>"; }
@@ -115,6 +118,15 @@ const SceneCase kScenes[] = {
          s.Add(u"Name");
          s.Add(u"NAME");
          check("three spellings");
+     }},
+    {"case variants of longer names",
+     [](Scene& s, const Check& check) {
+         s.Add(u"abcdEfgh");
+         s.Add(u"ABCDEFGHI");
+         s.Add(u"propertY12");
+         s.Add(u"Prop_1.-:z");
+         s.Add(u"abcdefgh");
+         check("differing in case in every position");
      }},
     {"renamed through the DOM",
      [](Scene& s, const Check& check) {

@@ -11,7 +11,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -38,6 +40,10 @@ const mode_t kNewFileMode = 0666;  // narrowed by the umask
 const mode_t kNewDirectoryMode = 0777;
 const mode_t kPermissionBits = 07777;
 const int kNoBlockOpen = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// How much older than the read the file's last change must be for the
+// content to be kept: more than a tick of the kernel's clock for file times,
+// and than the two seconds in which the coarsest file systems keep them.
+const time_t kSettledSeconds = 2;
 
 std::string ParentDirectory(const std::string& path)
 {
@@ -281,6 +287,64 @@ LONG UpdateLocked(const std::string& file, const RegistryChange& change)
     return ReplaceRegistryFile(file, root, exists, info);
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The registry as last read, and the file it was read from. Kept only for a
+// file whose last change is settled: older by kSettledSeconds than the clock
+// read before the file was looked at, so that any change after that gives
+// the file a later time of change than the one kept.
+class ReadCache {
+public:
+    static ReadCache& Instance()
+    {
+        // Never destroyed: a reader may run while the process exits.
+        static ReadCache* cache = new ReadCache;
+        return *cache;
+    }
+
+    std::shared_ptr<const RegistryKey> Find(const std::string& path, const struct stat& file)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_root || path != m_path || !SameFile(file, m_file) || file.st_size != m_file.st_size ||
+            !SameTime(file.st_mtim, m_file.st_mtim) || !SameTime(file.st_ctim, m_file.st_ctim)) {
+            return nullptr;
+        }
+        return m_root;
+    }
+
+    void Keep(const std::string& path, const struct stat& file, const struct timespec& lookedAt,
+              std::shared_ptr<const RegistryKey> root)
+    {
+        struct timespec settled = lookedAt;
+        settled.tv_sec -= kSettledSeconds;
+        if (!Before(file.st_mtim, settled) || !Before(file.st_ctim, settled)) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_path = path;
+        m_file = file;
+        m_root = std::move(root);
+    }
+
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_root.reset();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_path;
+    struct stat m_file {};
+    std::shared_ptr<const RegistryKey> m_root;
+};
+
 }  // namespace
 
 std::string RegistryFilePath()
@@ -303,18 +367,33 @@ std::string RegistryFilePath()
     return base + "/" + kDefaultRelativePath;
 }
 
-LONG ReadRegistry(RegistryKey& root)
+LONG ReadRegistry(std::shared_ptr<const RegistryKey>& root)
 {
-    root = RegistryKey();
+    root.reset();
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
+    ReadCache& cache = ReadCache::Instance();
+    struct timespec lookedAt {};
+    ::clock_gettime(CLOCK_REALTIME, &lookedAt);
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode)) {
+        root = cache.Find(path, now);
+        if (root) return ERROR_SUCCESS;
+    }
+    RegistryKey fresh;
     bool exists = false;
     struct stat info {};
-    return ReadTree(path, root, exists, info);
+    LONG status = ReadTree(path, fresh, exists, info);
+    if (status != ERROR_SUCCESS) return status;
+    root = std::make_shared<const RegistryKey>(std::move(fresh));
+    if (exists) cache.Keep(path, info, lookedAt, root);
+    return ERROR_SUCCESS;
 }
 
 LONG UpdateRegistry(const RegistryChange& change)
 {
+    // What this process writes is read back from the file.
+    ReadCache::Instance().Forget();
     std::string path = RegistryFilePath();
     if (path.empty()) return ERROR_CANTOPEN;
     std::string file;

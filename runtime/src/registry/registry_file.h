@@ -11,6 +11,7 @@
 #include "registry/registry_tree.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace standin::registry {
@@ -21,10 +22,18 @@ namespace standin::registry {
 // be had.
 std::string RegistryFilePath();
 
-// A missing file reads as an empty registry; anything but a regular file
-// is ERROR_CANTREAD, and a file not in the format, or past the platform's
+// The registry as the file holds it now, shared and not to be changed. A
+// missing file reads as an empty registry; anything but a regular file is
+// ERROR_CANTREAD, and a file not in the format, or past the platform's
 // limits on keys, ERROR_BADDB.
-LONG ReadRegistry(RegistryKey& root);
+//
+// The content read last is kept in memory and handed out again while the
+// file is the same file with the same size and times of change, checked at
+// every read: another process's change (a new file renamed into place, or a
+// write into the file itself) changes one of them. A file changed so
+// recently that a later change within the same tick of the file system's
+// clock could keep its times is read again every time until it is older.
+LONG ReadRegistry(std::shared_ptr<const RegistryKey>& root);
 
 // Applies change to the current content. The file is rewritten only when the
 // change answers ERROR_SUCCESS and says it changed something; a read-only

@@ -30,7 +30,8 @@ KeyPath Joined(const KeyPath& base, const KeyPath& sub)
 }
 
 // The key a handle names, or why there is none.
-LONG FindHandleKey(RegistryKey& root, const KeyPath& base, RegistryKey*& key)
+template <class Key>
+LONG FindHandleKey(Key& root, const KeyPath& base, Key*& key)
 {
     key = FindKey(root, base);
     return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
@@ -87,11 +88,11 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult
             return ERROR_SUCCESS;
         }
 
-        RegistryKey root;
+        std::shared_ptr<const RegistryKey> root;
         LONG status = ReadRegistry(root);
         if (status != ERROR_SUCCESS) return status;
-        RegistryKey* key;
-        status = FindHandleKey(root, base, key);
+        const RegistryKey* key;
+        status = FindHandleKey(*root, base, key);
         if (status != ERROR_SUCCESS) return status;
         if (sub.empty()) {
             if (!AddKeyHandleReference(hKey)) return ERROR_INVALID_HANDLE;
@@ -140,11 +141,11 @@ LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
         if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
         KeyPath base;
         if (!KeyPathOfHandle(hKey, base)) return ERROR_INVALID_HANDLE;
-        RegistryKey root;
+        std::shared_ptr<const RegistryKey> root;
         LONG status = ReadRegistry(root);
         if (status != ERROR_SUCCESS) return status;
-        RegistryKey* key;
-        status = FindHandleKey(root, base, key);
+        const RegistryKey* key;
+        status = FindHandleKey(*root, base, key);
         if (status != ERROR_SUCCESS) return status;
 
         std::vector<const RegistryKey*> children = key->Children();

@@ -109,14 +109,19 @@ bool SplitKeyPath(const char* text, KeyPath& path)
 
 bool WithinDepth(const KeyPath& base, const KeyPath& sub) { return base.size() + sub.size() <= kMaxKeyDepth; }
 
-RegistryKey* FindKey(RegistryKey& root, const KeyPath& path)
+const RegistryKey* FindKey(const RegistryKey& root, const KeyPath& path)
 {
-    RegistryKey* key = &root;
+    const RegistryKey* key = &root;
     for (const std::string& component : path) {
         key = key->FindChild(component);
         if (!key) return nullptr;
     }
     return key;
+}
+
+RegistryKey* FindKey(RegistryKey& root, const KeyPath& path)
+{
+    return const_cast<RegistryKey*>(FindKey(static_cast<const RegistryKey&>(root), path));
 }
 
 }  // namespace standin::registry

@@ -71,6 +71,7 @@ bool SameName(const std::string& a, const std::string& b);
 bool SplitKeyPath(const char* text, KeyPath& path);
 
 RegistryKey* FindKey(RegistryKey& root, const KeyPath& path);
+const RegistryKey* FindKey(const RegistryKey& root, const KeyPath& path);
 
 // A key at base and then sub is no deeper than the platform allows.
 bool WithinDepth(const KeyPath& base, const KeyPath& sub);

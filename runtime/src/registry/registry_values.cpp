@@ -45,10 +45,10 @@ LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType,
         if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
         KeyPath path;
         if (!KeyPathOfHandle(hKey, path)) return ERROR_INVALID_HANDLE;
-        RegistryKey root;
+        std::shared_ptr<const RegistryKey> root;
         LONG status = ReadRegistry(root);
         if (status != ERROR_SUCCESS) return status;
-        RegistryKey* key = FindKey(root, path);
+        const RegistryKey* key = FindKey(*root, path);
         if (!key) return ERROR_KEY_DELETED;
         const RegistryValue* value = key->FindValue(ValueName(lpValueName));
         if (!value) return ERROR_FILE_NOT_FOUND;

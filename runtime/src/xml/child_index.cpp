@@ -1,5 +1,6 @@
 #include "xml/child_index.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,6 +14,27 @@ constexpr OLECHAR kFirstNonAscii = 0x80;
 
 OLECHAR FoldUnit(OLECHAR unit) noexcept { return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit; }
 
+// Names are looked at four units at a time, as one 64-bit word.
+static_assert(sizeof(OLECHAR) == 2, "a unit is 16 bits");
+constexpr size_t kWordUnits = sizeof(uint64_t) / sizeof(OLECHAR);
+constexpr uint64_t kEveryUnit = 0x0001000100010001ull;
+// ASCII's lower-case bit, the bits of a unit beyond ASCII, and each unit's
+// top bit.
+constexpr uint64_t kCaseBits = 0x0020 * kEveryUnit;
+constexpr uint64_t kBeyondAsciiBits = 0xFF80 * kEveryUnit;
+constexpr uint64_t kTopBits = 0x8000 * kEveryUnit;
+
+uint64_t WordAt(const OLECHAR* units) noexcept
+{
+    uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
+}
+
+// Exact whichever values the units hold: the lowest NUL unit always sets
+// its top bit here, and no bit is set without one.
+bool HasNulUnit(uint64_t word) noexcept { return ((word - kEveryUnit) & ~word & kTopBits) != 0; }
+
 // The key a child is filed under: an element's name; nothing for other
 // nodes and unnamed elements, which no lookup can find.
 XmlStringView TagOf(const Node* child) noexcept
@@ -22,8 +44,20 @@ XmlStringView TagOf(const Node* child) noexcept
 
 bool EqualFolded(XmlStringView a, XmlStringView b) noexcept
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
+    const size_t length = a.size();
+    if (length != b.size()) return false;
+    size_t i = 0;
+    for (; length - i >= kWordUnits; i += kWordUnits) {
+        const uint64_t differing = WordAt(a.data() + i) ^ WordAt(b.data() + i);
+        if (differing == 0) continue;
+        // A letter and its other case differ in the case bit alone; units
+        // that differ in any other bit differ folded too.
+        if (differing & ~kCaseBits) return false;
+        for (size_t k = i; k < i + kWordUnits; ++k) {
+            if (FoldUnit(a[k]) != FoldUnit(b[k])) return false;
+        }
+    }
+    for (; i < length; ++i) {
         if (FoldUnit(a[i]) != FoldUnit(b[i])) return false;
     }
     return true;
@@ -75,8 +109,14 @@ LookupAnswer LookUpChild(const Node& parent, XmlStringView name, Node*& match)
 bool IsPlainAsciiTag(XmlStringView tag) noexcept
 {
     if (tag.empty()) return false;
-    for (OLECHAR unit : tag) {
-        if (unit == 0 || unit >= kFirstNonAscii) return false;
+    const size_t length = tag.size();
+    size_t i = 0;
+    for (; length - i >= kWordUnits; i += kWordUnits) {
+        const uint64_t word = WordAt(tag.data() + i);
+        if ((word & kBeyondAsciiBits) != 0 || HasNulUnit(word)) return false;
+    }
+    for (; i < length; ++i) {
+        if (tag[i] == 0 || tag[i] >= kFirstNonAscii) return false;
     }
     return true;
 }
@@ -94,12 +134,18 @@ bool TooFull(size_t used, size_t capacity) noexcept { return used * 4 > capacity
 
 uint32_t ChildIndex::HashOf(XmlStringView name) noexcept
 {
-    // FNV-1a over the folded units.
-    uint64_t hash = 14695981039346656037ull;
-    for (OLECHAR unit : name) {
-        hash ^= FoldUnit(unit);
-        hash *= 1099511628211ull;
-    }
+    // Names equal without regard to case are equal with the case bit set in
+    // every unit, four units to a step; the probes start from the low bits,
+    // which the last mixing makes depend on every unit.
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const size_t length = name.size();
+    uint64_t hash = length;
+    size_t i = 0;
+    for (; length - i >= kWordUnits; i += kWordUnits)
+        hash = (hash ^ (WordAt(name.data() + i) | kCaseBits)) * kMultiplier;
+    for (; i < length; ++i) hash = (hash ^ (name[i] | 0x20u)) * kMultiplier;
+    hash ^= hash >> 29;
+    hash *= kMultiplier;
     return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 

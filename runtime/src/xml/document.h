@@ -133,6 +133,10 @@ private:
     // The trees' generation when this document was last loaded or saved
     // with the dirty flag cleared (conservative: a change to any tree counts).
     uint64_t m_cleanGeneration = Node::TreeGeneration();
+    // The elements and text nodes that the element value calls make: one
+    // heap block for many nodes. Pages outlive the document while a node
+    // of theirs is held.
+    NodeArena m_madeNodes = Node::MakeEditArena();
 };
 
 }  // namespace standin::xml

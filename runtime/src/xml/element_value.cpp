@@ -240,7 +240,7 @@ HRESULT STDMETHODCALLTYPE Document::WriteSingleText(IXMLElement* element, const 
             *answer = takesText ? CallNoThrow([&] { return child->PutText(wide.View()); }) : E_FAIL;
             return S_OK;
         }
-        ComPtr<Node> made = ComPtr<Node>::Attach(Node::Create(NodeType::Text));
+        ComPtr<Node> made = ComPtr<Node>::Attach(Node::CreateEdited(NodeType::Text, m_madeNodes));
         if (!made) {
             *answer = E_OUTOFMEMORY;
             return S_OK;
@@ -307,7 +307,7 @@ HRESULT STDMETHODCALLTYPE Document::AppendNamedElement(IXMLElement* parent, cons
     return CallNoThrow([&] {
         WideAscii wide;
         if (!wide.Assign(name, length)) return kStatusValueDeclined;
-        ComPtr<Node> made = ComPtr<Node>::Attach(Node::Create(NodeType::Element));
+        ComPtr<Node> made = ComPtr<Node>::Attach(Node::CreateEdited(NodeType::Element, m_madeNodes));
         if (!made) {
             *answer = E_OUTOFMEMORY;
             return S_OK;

@@ -18,6 +18,10 @@ namespace {
 constexpr size_t kFirstPageBytes = 16 * sizeof(Node);
 constexpr size_t kLargestPageBytes = 4096 * sizeof(Node);
 static_assert(kLargestPageBytes <= NodeArena::kLargestForDistance, "a node can tell where its page starts");
+// Edits make nodes one by one into trees that live on and shed some of them:
+// a node kept pins at most a page of 64 nodes.
+constexpr size_t kFirstEditPageBytes = 16 * sizeof(Node);
+constexpr size_t kLargestEditPageBytes = 64 * sizeof(Node);
 // A saved walk reads every node. With 64-bit pointers a node is one cache
 // line: method table 8, count 4, kind, flags and page distance 4, parent 8,
 // value 24, attributes or data 8, children 8. With 32-bit pointers the same
@@ -71,6 +75,18 @@ Node* Node::Create(NodeType type) noexcept
 }
 
 NodeArena Node::MakeArena() noexcept { return NodeArena(sizeof(Node), kFirstPageBytes, kLargestPageBytes); }
+
+NodeArena Node::MakeEditArena() noexcept
+{
+    return NodeArena(sizeof(Node), kFirstEditPageBytes, kLargestEditPageBytes, false);
+}
+
+Node* Node::CreateEdited(NodeType type, NodeArena& arena) noexcept
+{
+    Node* node = Create(type, arena);
+    if (node) CountModuleObject(STANDIN_OBJECT_XML_NODE, 1);
+    return node;
+}
 
 void Node::CountArenaNodes(const NodeArena& arena) noexcept
 {

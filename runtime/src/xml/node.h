@@ -58,6 +58,13 @@ public:
     static Node* CreateRestored(NodeType type, NodeArena& arena) noexcept;
     // An arena for nodes.
     static NodeArena MakeArena() noexcept;
+    // An arena for the nodes that edits make one at a time: small pages,
+    // so that a few nodes kept long pin little memory, and none of them
+    // taken into the parses' cache of pages.
+    static NodeArena MakeEditArena() noexcept;
+    // A node as Create(type) makes it (the fault point, counted as live at
+    // once), in memory of an edit arena.
+    static Node* CreateEdited(NodeType type, NodeArena& arena) noexcept;
     // Counts the nodes an arena gave out as live; once, when it is done.
     static void CountArenaNodes(const NodeArena& arena) noexcept;
 

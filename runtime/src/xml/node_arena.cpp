@@ -132,7 +132,7 @@ void* NodeArena::Carve(Filling& filling, size_t bytes, NodePage*& page) noexcept
     }
     if (!filling.page || size_t(filling.end - filling.next) < bytes) {
         size_t size = std::max(filling.nextBytes, bytes);
-        bool cacheable = size == m_largestBytes;
+        bool cacheable = m_cachePages && size == m_largestBytes;
         void* memory = cacheable ? PageCache::Instance().Take(size) : nullptr;
         if (!memory) memory = NewPageMemory(size);
         if (!memory) return nullptr;

@@ -79,8 +79,14 @@ public:
     // layout) fills one cache line exactly.
     static constexpr size_t kNodeAlignment = 64;
 
-    NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes) noexcept
-        : m_nodeSize(AlignedSize(nodeSize)), m_largestBytes(largestBytes), m_nodes(firstBytes), m_blocks(firstBytes)
+    // Pages of the largest size go to the cache of pages for later parses
+    // when they empty, unless cachePages is false.
+    NodeArena(size_t nodeSize, size_t firstBytes, size_t largestBytes, bool cachePages = true) noexcept
+        : m_nodeSize(AlignedSize(nodeSize)),
+          m_largestBytes(largestBytes),
+          m_cachePages(cachePages),
+          m_nodes(firstBytes),
+          m_blocks(firstBytes)
     {}
     ~NodeArena();
     NodeArena(const NodeArena&) = delete;
@@ -163,6 +169,7 @@ private:
 
     size_t m_nodeSize;
     size_t m_largestBytes;
+    bool m_cachePages;
     Filling m_nodes;
     Filling m_blocks;
     size_t m_allocated = 0;

@@ -10,12 +10,35 @@
 namespace standin::xml {
 namespace {
 
-bool IsAsciiNameStart(char32_t ch)
+constexpr bool IsAsciiNameStart(char32_t ch)
 {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_' || ch == ':';
 }
 
-bool IsAsciiNameChar(char32_t ch) { return IsAsciiNameStart(ch) || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.'; }
+constexpr bool IsAsciiNameChar(char32_t ch)
+{
+    return IsAsciiNameStart(ch) || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.';
+}
+
+// The same two answers for every ASCII character, looked up: nearly every
+// name that edits store is ASCII.
+constexpr char32_t kAsciiEnd = 0x80;
+struct AsciiNameTable {
+    bool starts[kAsciiEnd];
+    bool continues[kAsciiEnd];
+};
+
+constexpr AsciiNameTable MakeAsciiNameTable()
+{
+    AsciiNameTable table{};
+    for (char32_t ch = 0; ch < kAsciiEnd; ++ch) {
+        table.starts[ch] = IsAsciiNameStart(ch);
+        table.continues[ch] = IsAsciiNameChar(ch);
+    }
+    return table;
+}
+
+constexpr AsciiNameTable kAsciiNames = MakeAsciiNameTable();
 
 // True when the parser reads the UTF-8 text as a well-formed document.
 bool ParserAccepts(const std::string& document)
@@ -92,9 +115,18 @@ bool IsWhitespaceOnly(const OLECHAR* text, size_t size) noexcept
 bool IsStorableName(const OLECHAR* name, size_t size)
 {
     if (size == 0) return false;
+    // The ASCII start of the name is the same characters in every code page.
+    size_t i = 0;
+    if (name[0] < kAsciiEnd) {
+        if (!kAsciiNames.starts[name[0]]) return false;
+        for (i = 1; i < size && name[i] < kAsciiEnd; ++i) {
+            if (!kAsciiNames.continues[name[i]]) return false;
+        }
+        if (i == size) return true;
+    }
     const AnsiCodePage& codePage = AnsiCodePage::Process();
     static const HighNameCharacters high(codePage);
-    for (size_t i = 0; i < size; ++i) {
+    for (; i < size; ++i) {
         char32_t ch = name[i];
         if (ch < 0x80) {
             if (i == 0 ? !IsAsciiNameStart(ch) : !IsAsciiNameChar(ch)) return false;

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace qiv::test;
 
@@ -125,6 +131,84 @@ TEST_F(RegistryFile, TheVariableIsReadAtEachCall)
     }
     EXPECT_TRUE(ClassesRootKeyExists("First"));
     EXPECT_FALSE(ClassesRootKeyExists("Second"));
+}
+
+// What a read found is kept while the file stays as it was; every way the
+// file can change behind that is seen at the next read. Each case has a
+// file of its own, old enough for its content to be kept.
+TEST_F(RegistryFile, ChangesBehindWhatAReadKeptAreSeen)
+{
+    const std::string before = "[K]\n@=\"one\"\n";
+    const std::string after = "[K]\n@=\"two\"\n";  // the same size
+    const auto writeInPlace = [&](const std::string& file) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, after.data(), after.size()), static_cast<ssize_t>(after.size()));
+        ::close(fd);
+    };
+    struct Case {
+        const char* change;
+        std::function<void(const std::string& file)> make;
+        std::string value;  // K's default value after it; empty when K is gone
+    };
+    const Case cases[] = {
+        {"a new file renamed over it, as another process writes",
+         [&](const std::string& file) {
+             WriteWholeFile(file + ".new", after);
+             ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+         },
+         "two"},
+        {"rewritten in place", writeInPlace, "two"},
+        {"rewritten in place with its times put back",
+         [&](const std::string& file) {
+             struct stat old {};
+             ASSERT_EQ(::stat(file.c_str(), &old), 0);
+             writeInPlace(file);
+             const struct timespec times[2] = {old.st_atim, old.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         },
+         "two"},
+        {"grown", [&](const std::string& file) { WriteWholeFile(file, before + "[L]\n"); }, "one"},
+        {"removed", [&](const std::string& file) { ASSERT_EQ(::unlink(file.c_str()), 0); }, ""},
+        {"changed by this process",
+         [&](const std::string&) {
+             OwnedKey key;
+             ASSERT_EQ(OpenClassesRootKey("K", key), ERROR_SUCCESS);
+             ASSERT_EQ(SetString(key.Get(), nullptr, "two"), ERROR_SUCCESS);
+         },
+         "two"},
+    };
+    std::vector<std::string> files;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        files.push_back(m_registry.Folder().File("case" + std::to_string(i) + ".reg"));
+        WriteWholeFile(files.back(), before);
+    }
+    // Past the two seconds within which a file's last change is too recent
+    // for its content to be kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].change);
+        m_registry.PointAt(files[i]);
+        for (int read = 0; read < 2; ++read) {
+            OwnedKey key;
+            ASSERT_EQ(OpenClassesRootKey("K", key), ERROR_SUCCESS);
+            EXPECT_EQ(QueryString(key.Get(), nullptr), "one");
+        }
+        cases[i].make(files[i]);
+        OwnedKey key;
+        if (cases[i].value.empty()) {
+            EXPECT_EQ(OpenClassesRootKey("K", key), ERROR_FILE_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(OpenClassesRootKey("K", key), ERROR_SUCCESS);
+        EXPECT_EQ(QueryString(key.Get(), nullptr), cases[i].value);
+        EXPECT_EQ(ClassesRootKeyExists("L"), std::string(cases[i].change) == "grown");
+    }
+    // Another file named is read, and the first one's content still known.
+    m_registry.PointAt(files[0]);
+    OwnedKey key;
+    ASSERT_EQ(OpenClassesRootKey("K", key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryString(key.Get(), nullptr), "two");
 }
 
 TEST_F(RegistryFile, WithoutTheVariableTheFileLivesInTheUsersDataFolder)

@@ -1,6 +1,10 @@
 // Nodes live while the tree or any client holds them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/element_value.h"
 #include "support/live_objects.h"
 #include "xml_test_support.h"
 
@@ -107,6 +111,83 @@ TEST(XmlNodeLifetime, CollectionKeepsItsElementAlive)
     LONG length = 0;
     EXPECT_EQ(children->get_length(&length), S_OK);
     EXPECT_EQ(length, 1);
+}
+
+// Elements and texts that the element value calls make share memory with
+// each other; the ones held stay whole after a reload and after their
+// document is gone, and the rest go.
+class XmlMadeNodes : public ::testing::Test {
+protected:
+    static constexpr int kMade = 300;  // several pages' worth
+
+    // Makes P0..P{kMade-1} under the root, each with its text, through the
+    // element value calls; holds every 97th.
+    void Build(IXMLDocument* document)
+    {
+        ComPtr<IQivElementValue> values;
+        ASSERT_EQ(ComPtr<IXMLDocument>(document).As(values), S_OK);
+        ComPtr<IXMLElement> root = Root(document);
+        for (int i = 0; i < kMade; ++i) {
+            const std::string name = "P" + std::to_string(i);
+            const std::string text = "v" + std::to_string(i);
+            ComPtr<IXMLElement> made;
+            HRESULT answer = E_FAIL;
+            ASSERT_EQ(values->AppendNamedElement(root.Get(), name.data(), static_cast<UINT>(name.size()), made.Put(),
+                                                 &answer),
+                      S_OK);
+            ASSERT_EQ(answer, S_OK);
+            ASSERT_EQ(values->WriteSingleText(made.Get(), text.data(), static_cast<UINT>(text.size()), &answer), S_OK);
+            ASSERT_EQ(answer, S_OK);
+            if (i % 97 == 0) held.push_back(made);
+        }
+    }
+
+    void ExpectHeldWhole()
+    {
+        for (size_t k = 0; k < held.size(); ++k) {
+            const std::string index = std::to_string(k * 97);
+            EXPECT_EQ(TagName(held[k].Get()), u"P" + std::u16string(index.begin(), index.end()));
+            EXPECT_EQ(Text(held[k].Get()), u"v" + std::u16string(index.begin(), index.end()));
+        }
+    }
+
+    std::vector<ComPtr<IXMLElement>> held;
+};
+
+TEST_F(XmlMadeNodes, HeldOnesOutliveAReloadAndTheDocument)
+{
+    const LONG before = LiveNodes();
+    {
+        ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+        Build(document.Get());
+        ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT><C/></DOCUMENT>"), S_OK);
+        EXPECT_EQ(TagName(Child(Root(document.Get()).Get(), 0).Get()), u"C");
+        ExpectHeldWhole();
+    }
+    ExpectHeldWhole();
+    Bstr changed = MakeBstr(u"changed");
+    EXPECT_EQ(Child(held[1].Get(), 0)->put_text(changed.Get()), S_OK);
+    EXPECT_EQ(Text(held[1].Get()), u"changed");
+    held.clear();
+    EXPECT_EQ(LiveNodes(), before);
+}
+
+TEST_F(XmlMadeNodes, ATreeNobodyHoldsIsWrittenDownAndBuiltBackByAFailedLoad)
+{
+    const LONG before = LiveNodes();
+    {
+        ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+        Build(document.Get());
+        held.clear();
+        const std::string saved = SaveText(document.Get());
+        EXPECT_NE(LoadText(document.Get(), "<DOCUMENT><unclosed></DOCUMENT>"), S_OK);
+        EXPECT_EQ(SaveText(document.Get()), saved);
+        ASSERT_EQ(LoadText(document.Get(), "<DOCUMENT/>"), S_OK);
+        Build(document.Get());
+        EXPECT_EQ(SaveText(document.Get()), saved);
+        held.clear();
+    }
+    EXPECT_EQ(LiveNodes(), before);
 }
 
 TEST(XmlNodeLifetime, EveryObjectIsCounted)

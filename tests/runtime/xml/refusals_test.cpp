@@ -57,6 +57,24 @@ TEST(XmlRefusals, TagNamesMustBeXmlNamesInTheAnsiCodePage)
     EXPECT_EQ(ChildCount(Root(again.Get()).Get()), accepted);
 }
 
+// Every ASCII character first in a name and after its first: a tag name is
+// taken exactly where the parser reads it as one.
+TEST(XmlRefusals, AsciiTagNameCharactersAreTheParsersOwn)
+{
+    ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
+    ComPtr<IXMLDocument> probe = NewDocument();
+    for (char16_t ch = 1; ch < 0x80; ++ch) {
+        for (const std::u16string& name : {std::u16string(1, ch) + u"a", u"a" + std::u16string(1, ch) + u"b"}) {
+            const std::string narrow(name.begin(), name.end());
+            const bool parses =
+                LoadText(probe.Get(), "<" + narrow + "/>") == S_OK && TagName(Root(probe.Get()).Get()) == name;
+            ComPtr<IXMLElement> element = NewElement(document.Get(), u"before");
+            EXPECT_EQ(element->put_tagName(MakeBstr(name).Get()), parses ? S_OK : E_INVALIDARG)
+                << "unit " << static_cast<int>(ch) << " in " << narrow;
+        }
+    }
+}
+
 TEST(XmlRefusals, NullTagNameIsRefused)
 {
     ComPtr<IXMLDocument> document = DocumentFrom("<DOCUMENT/>");
