@@ -13,7 +13,9 @@
 # that leaves out the lambdas inside the method, whose own entry would
 # toggle the count off again), and only its calls from the benchmark's own
 # function (or, for late binding, from the helpers that call Invoke), not
-# those of the benchmark's setup.
+# those of the benchmark's setup. LoadXml's figure is the mean of the
+# setup's load into the initial document and the loop's into a loaded one
+# (both are called from the benchmark's function).
 set -euo pipefail
 before="$(cd "$1" && pwd)"
 after="$(cd "$2" && pwd)"
