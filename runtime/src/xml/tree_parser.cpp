@@ -246,7 +246,7 @@ private:
         return node.Detach();
     }
 
-    bool OpenElementHasChildren() const { return m_pendingCount > m_pendingStart.back(); }
+    bool OpenElementHasChildren() const { return m_pendingCount > m_open.back().firstChild; }
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
@@ -334,8 +334,7 @@ private:
                 list.push_back(Attribute{std::move(key), std::move(value)});
             }
         }
-        m_pendingStart.push_back(m_pendingCount);
-        m_open.push_back(node);
+        m_open.push_back(OpenElement{node, m_pendingCount});
     }
 
     static void XMLCALL OnEnd(void* data, const XML_Char*)
@@ -344,11 +343,10 @@ private:
         self.Guard([&] {
             self.FlushText(true);
             if (FAILED(self.m_failure.status)) return;
-            size_t start = self.m_pendingStart.back();
-            self.m_open.back()->AdoptParsedChildren(self.m_pending.data() + start, self.m_pendingCount - start,
-                                                    self.m_arena);
+            const OpenElement& open = self.m_open.back();
+            const size_t start = open.firstChild;
+            open.node->AdoptParsedChildren(self.m_pending.data() + start, self.m_pendingCount - start, self.m_arena);
             self.m_pendingCount = start;
-            self.m_pendingStart.pop_back();
             self.m_open.pop_back();
         });
     }
@@ -474,12 +472,17 @@ private:
     ParseFailure m_failure;
     ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
-    std::vector<Node*> m_open;           // the elements open at this point, root first
-    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each,
-    size_t m_pendingCount = 0;           // in this many first slots
-    std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
-    std::string m_text;                  // holds the UTF-8 text read since the last markup,
-    size_t m_textLength = 0;             // which is this many bytes long
+    // An element open at this point, and where its children begin in
+    // m_pending.
+    struct OpenElement {
+        Node* node;
+        size_t firstChild;
+    };
+    std::vector<OpenElement> m_open;  // root first
+    std::vector<Node*> m_pending;     // children not yet handed to their parent, one reference each,
+    size_t m_pendingCount = 0;        // in this many first slots
+    std::string m_text;               // holds the UTF-8 text read since the last markup,
+    size_t m_textLength = 0;          // which is this many bytes long
     bool m_textFromCdata = false;
     bool m_textBlank = true;  // whether those bytes are all blanks
     XmlString m_scratch;
