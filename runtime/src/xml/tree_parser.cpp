@@ -198,14 +198,16 @@ private:
         static constexpr size_t kShort = 64;
         if (m_scratch.size() < kShort) m_scratch.resize(kShort);
         std::memset(&m_scratch[0], 0, CompactString::kInlineCapacity * sizeof(OLECHAR));
+        OLECHAR* out = &m_scratch[0];
         for (size_t i = 0; i < kShort; ++i) {
             const auto byte = static_cast<unsigned char>(utf8[i]);
-            if (byte == 0) {
+            // One test for the NUL and every byte beyond ASCII.
+            if (static_cast<unsigned char>(byte - 1) >= 0x7F) {
+                if (byte != 0) break;
                 ascii = true;
-                return XmlStringView(m_scratch.data(), i);
+                return XmlStringView(out, i);
             }
-            if (byte >= 0x80) break;
-            m_scratch[i] = byte;
+            out[i] = byte;
         }
         ascii = false;
         return Convert(utf8);
