@@ -74,11 +74,7 @@ public:
     // Assign, or AssignShort for a short text when padded tells that it lies
     // as AssignShort takes it. A parse stores every name and text through
     // here: inlined, so that the short way costs its callers no call.
-#if defined(__GNUC__)
-    __attribute__((always_inline))
-#endif
-    void
-    Assign(XmlStringView text, bool padded, BlockSource source)
+    [[gnu::always_inline]] void Assign(XmlStringView text, bool padded, BlockSource source)
     {
         if (padded && text.size() <= kInlineCapacity) return AssignShort(text.data(), text.size());
         Assign(text, source);

@@ -234,10 +234,7 @@ private:
     // A new node as a child of the open element. Children wait in m_pending,
     // holding one reference each, until their parent ends and takes them
     // all at once.
-#if defined(__GNUC__)
-    __attribute__((always_inline))
-#endif
-    Node* NewChild(NodeType type)
+    [[gnu::always_inline]] Node* NewChild(NodeType type)
     {
         ComPtr<Node> node = ComPtr<Node>::Attach(Node::Create(type, m_arena));
         if (!node) {
