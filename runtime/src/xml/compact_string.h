@@ -58,6 +58,28 @@ public:
         m_inline[kTag] = source.IsArena() ? kInArena : kOnHeap;
     }
 
+    // The longest text kept inside the object.
+    static constexpr size_t kInlineCapacity = 11;
+
+    // Replaces the text with a short one (size at most kInlineCapacity) that
+    // the caller laid out as the inline form keeps it: kInlineCapacity units,
+    // the text first and zeros after it. One copy of a fixed size, where
+    // Assign clears the storage and then copies the text's own length.
+    void AssignShort(const OLECHAR* padded, size_t size) noexcept
+    {
+        Release();
+        std::memcpy(m_inline, padded, kInlineCapacity * sizeof(OLECHAR));
+        m_inline[kTag] = static_cast<OLECHAR>(size);
+    }
+    // Assign, or AssignShort for a short text when padded tells that it lies
+    // as AssignShort takes it. A parse stores every name and text through
+    // here: inlined, so that the short way costs its callers no call.
+    [[gnu::always_inline]] void Assign(XmlStringView text, bool padded, BlockSource source)
+    {
+        if (padded && text.size() <= kInlineCapacity) return AssignShort(text.data(), text.size());
+        Assign(text, source);
+    }
+
     XmlStringView View() const noexcept
     {
         return OutOfLine() ? XmlStringView(m_heap.chars, m_heap.size) : XmlStringView(m_inline, m_inline[kTag]);
@@ -80,7 +102,6 @@ public:
     }
 
 private:
-    static constexpr size_t kInlineCapacity = 11;
     static constexpr size_t kTag = kInlineCapacity;  // the last unit: the inline length, kOnHeap or kInArena
     static constexpr OLECHAR kOnHeap = 0xFFFF;
     static constexpr OLECHAR kInArena = 0xFFFE;

@@ -141,6 +141,9 @@ public:
         }
     }
     void SetText(XmlStringView text, BlockSource source = {});
+    // An element's name or a text node's text, as the parser widened it
+    // (padded: see CompactString).
+    void SetValue(XmlStringView text, bool padded, BlockSource source) { m_value.Assign(text, padded, source); }
     // The string behind an element's name and a text node's text, whole.
     const CompactString& Value() const noexcept { return m_value; }
     // Only elements have attributes; the list of any other node is empty.
@@ -154,6 +157,9 @@ public:
     // each; their array comes from the parse's arena. On std::bad_alloc
     // nothing changed and the caller keeps them.
     void AdoptChildren(Node* const* children, size_t count, NodeArena& arena);
+    // The same for an element the parser made and is ending, which has no
+    // children yet: most hold a single one, handed over here without a call.
+    void AdoptParsedChildren(Node* const* children, size_t count, NodeArena& arena);
 
     // A document's root cannot be added under another node: it would then
     // belong to two trees.
@@ -236,6 +242,15 @@ inline Node* Node::Create(NodeType type, NodeArena& arena) noexcept
 {
     if (StandinShouldFail(STANDIN_FAULT_ALLOCATION)) return nullptr;
     return CreateRestored(type, arena);
+}
+
+inline void Node::AdoptParsedChildren(Node* const* children, size_t count, NodeArena& arena)
+{
+    if (count != 1) return AdoptChildren(children, count, arena);
+    Node* child = children[0];
+    m_children.Append(children, 1);
+    child->m_parent = this;
+    m_hasTextChild = child->m_type == NodeType::Text;
 }
 
 inline Node* Node::CreateRestored(NodeType type, NodeArena& arena) noexcept

@@ -190,28 +190,33 @@ private:
 
     // A name or value that expat ends with a NUL. Most are short ASCII,
     // which is copied as it is measured; ascii tells whether it was, so
-    // that such a name needs no look at the code page.
+    // that such a name needs no look at the code page. Such a text is laid
+    // out for CompactString::AssignShort as well: zeros follow it in the
+    // scratch up to the inline form's length.
     XmlStringView ConvertTerminated(const char* utf8, bool& ascii)
     {
         static constexpr size_t kShort = 64;
         if (m_scratch.size() < kShort) m_scratch.resize(kShort);
+        std::memset(&m_scratch[0], 0, CompactString::kInlineCapacity * sizeof(OLECHAR));
+        OLECHAR* out = &m_scratch[0];
         for (size_t i = 0; i < kShort; ++i) {
             const auto byte = static_cast<unsigned char>(utf8[i]);
-            if (byte == 0) {
+            // One test for the NUL and every byte beyond ASCII.
+            if (static_cast<unsigned char>(byte - 1) >= 0x7F) {
+                if (byte != 0) break;
                 ascii = true;
-                return XmlStringView(m_scratch.data(), i);
+                return XmlStringView(out, i);
             }
-            if (byte >= 0x80) break;
-            m_scratch[i] = byte;
+            out[i] = byte;
         }
         ascii = false;
         return Convert(utf8);
     }
 
-    // A name converted, as long as the ANSI code page holds it.
-    bool StorableName(const char* utf8, const char* what, XmlStringView& name)
+    // A name converted, as long as the ANSI code page holds it; ascii as
+    // ConvertTerminated tells it.
+    bool StorableName(const char* utf8, const char* what, XmlStringView& name, bool& ascii)
     {
-        bool ascii = false;
         name = ConvertTerminated(utf8, ascii);
         return ascii || Storable(name, what);
     }
@@ -229,7 +234,7 @@ private:
     // A new node as a child of the open element. Children wait in m_pending,
     // holding one reference each, until their parent ends and takes them
     // all at once.
-    Node* NewChild(NodeType type)
+    [[gnu::always_inline]] Node* NewChild(NodeType type)
     {
         ComPtr<Node> node = ComPtr<Node>::Attach(Node::Create(type, m_arena));
         if (!node) {
@@ -243,7 +248,7 @@ private:
         return node.Detach();
     }
 
-    bool OpenElementHasChildren() const { return m_pendingCount > m_pendingStart.back(); }
+    bool OpenElementHasChildren() const { return m_pendingCount > m_open.back().firstChild; }
 
     // Turns the text read since the last markup into a text node. Blank text
     // between markup is layout; blank text that is an element's whole
@@ -259,19 +264,28 @@ private:
         if (length == 0) return;
         if (blank && !fromCdata && !(atElementEnd && !OpenElementHasChildren())) return;
         Node* node = NewChild(NodeType::Text);
-        if (node) node->SetText(ConvertText(length), m_arena);
+        if (!node) return;
+        bool padded = false;
+        const XmlStringView text = ConvertText(length, padded);
+        node->SetValue(text, padded, m_arena);
     }
 
     // The waiting text as UTF-16. Most kept text is a short ASCII value,
     // which takes one load and two stores; the room behind the text
-    // (kShortText) makes the load safe whatever its length.
-    XmlStringView ConvertText(size_t length)
+    // (kShortText) makes the load safe whatever its length. Such a text is
+    // followed by zeros in the scratch, which padded tells (see
+    // ConvertTerminated).
+    XmlStringView ConvertText(size_t length, bool& padded)
     {
+        padded = false;
 #if defined(__SSE2__)
         if (length <= kShortText) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text.data()));
-            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & ((1u << length) - 1);
-            if (high == 0) {
+            const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_text.data()));
+            const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i inside = _mm_cmplt_epi8(positions, _mm_set1_epi8(static_cast<char>(length)));
+            const __m128i bytes = _mm_and_si128(loaded, inside);
+            if (_mm_movemask_epi8(bytes) == 0) {
+                padded = true;
                 if (m_scratch.size() < kShortText) m_scratch.resize(kShortText);
                 const __m128i zero = _mm_setzero_si128();
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_scratch[0]), _mm_unpacklo_epi8(bytes, zero));
@@ -303,8 +317,9 @@ private:
             if (!node) return;
         }
         XmlStringView tag;
-        if (!StorableName(name, "element name", tag)) return;
-        node->SetName(tag, m_arena);
+        bool ascii = false;
+        if (!StorableName(name, "element name", tag, ascii)) return;
+        node->SetValue(tag, ascii, m_arena);
         size_t count = 0;
         while (attributes[2 * count]) ++count;
         if (count) {
@@ -312,17 +327,16 @@ private:
             list.reserve(count, m_arena);
             for (size_t i = 0; i < count; ++i) {
                 XmlStringView attributeName;
-                if (!StorableName(attributes[2 * i], "attribute name", attributeName)) return;
+                if (!StorableName(attributes[2 * i], "attribute name", attributeName, ascii)) return;
                 CompactString key;
-                key.Assign(attributeName, m_arena);
+                key.Assign(attributeName, ascii, m_arena);
                 CompactString value;
-                bool ascii = false;
-                value.Assign(ConvertTerminated(attributes[2 * i + 1], ascii), m_arena);
+                const XmlStringView text = ConvertTerminated(attributes[2 * i + 1], ascii);
+                value.Assign(text, ascii, m_arena);
                 list.push_back(Attribute{std::move(key), std::move(value)});
             }
         }
-        m_pendingStart.push_back(m_pendingCount);
-        m_open.push_back(node);
+        m_open.push_back(OpenElement{node, m_pendingCount});
     }
 
     static void XMLCALL OnEnd(void* data, const XML_Char*)
@@ -331,10 +345,10 @@ private:
         self.Guard([&] {
             self.FlushText(true);
             if (FAILED(self.m_failure.status)) return;
-            size_t start = self.m_pendingStart.back();
-            self.m_open.back()->AdoptChildren(self.m_pending.data() + start, self.m_pendingCount - start, self.m_arena);
+            const OpenElement& open = self.m_open.back();
+            const size_t start = open.firstChild;
+            open.node->AdoptParsedChildren(self.m_pending.data() + start, self.m_pendingCount - start, self.m_arena);
             self.m_pendingCount = start;
-            self.m_pendingStart.pop_back();
             self.m_open.pop_back();
         });
     }
@@ -460,12 +474,17 @@ private:
     ParseFailure m_failure;
     ComPtr<Node> m_root;
     XmlString m_version = STANDIN_XML_WIDE("1.0");
-    std::vector<Node*> m_open;           // the elements open at this point, root first
-    std::vector<Node*> m_pending;        // children not yet handed to their parent, one reference each,
-    size_t m_pendingCount = 0;           // in this many first slots
-    std::vector<size_t> m_pendingStart;  // where each open element's children begin in m_pending
-    std::string m_text;                  // holds the UTF-8 text read since the last markup,
-    size_t m_textLength = 0;             // which is this many bytes long
+    // An element open at this point, and where its children begin in
+    // m_pending.
+    struct OpenElement {
+        Node* node;
+        size_t firstChild;
+    };
+    std::vector<OpenElement> m_open;  // root first
+    std::vector<Node*> m_pending;     // children not yet handed to their parent, one reference each,
+    size_t m_pendingCount = 0;        // in this many first slots
+    std::string m_text;               // holds the UTF-8 text read since the last markup,
+    size_t m_textLength = 0;          // which is this many bytes long
     bool m_textFromCdata = false;
     bool m_textBlank = true;  // whether those bytes are all blanks
     XmlString m_scratch;
