@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "automation/dispatch_call.h"
 #include "automation/type_info_descs.h"
@@ -19,15 +20,21 @@ namespace standin::typelib {
 namespace {
 
 // A few entries in place, more on the heap: a call's parameters fit in
-// place, so a late-bound call allocates nothing of its own.
+// place, so a late-bound call allocates nothing of its own. Only the entries
+// in use are initialised; the rest of the room is left as it is.
 template <class T>
 class FrameArray {
+    static_assert(std::is_trivially_destructible_v<T>, "entries are never destroyed one by one");
+
 public:
     explicit FrameArray(size_t count) : m_size(count)
     {
         if (count > kInPlace) {
             m_heap.reset(new T[count]());
             m_data = m_heap.get();
+        } else {
+            m_data = reinterpret_cast<T*>(m_inPlace);
+            for (size_t i = 0; i < count; ++i) new (m_data + i) T();
         }
     }
     FrameArray(const FrameArray&) = delete;
@@ -41,9 +48,9 @@ public:
 private:
     static constexpr size_t kInPlace = 8;
 
-    T m_inPlace[kInPlace] = {};
+    alignas(T) unsigned char m_inPlace[kInPlace * sizeof(T)];
     std::unique_ptr<T[]> m_heap;
-    T* m_data = m_inPlace;
+    T* m_data;
     size_t m_size;
 };
 
@@ -391,8 +398,8 @@ HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, D
 
 }  // namespace
 
-HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept
+HRESULT InvokeMember(const TypeView& view, const MemberLookup& members, void* instance, MEMBERID memid, WORD flags,
+                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept
 {
     if (!instance || !params) return E_INVALIDARG;
     if (params->cNamedArgs > params->cArgs || (params->cArgs && !params->rgvarg) ||
@@ -401,9 +408,7 @@ HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD 
     }
     // DISPATCH_METHOD | DISPATCH_PROPERTYGET, as script engines pass it,
     // reaches a method as well as a property get.
-    const FuncModel* func = view.FindMember([&](const FuncModel& f) {
-        return f.memid == memid && (flags & f.invokeKind) != 0 && (f.flags & FUNCFLAG_FRESTRICTED) == 0;
-    });
+    const FuncModel* func = members.Find(view, memid, flags);
     if (!func) return DISP_E_MEMBERNOTFOUND;
     // Pure dispinterface members have no method-table slot to call.
     if (func->slot < 0 || !func->callPlan) return E_NOTIMPL;
