@@ -39,12 +39,13 @@ constexpr size_t kRegisterWords = 0;
 }  // namespace
 
 struct CallPlanCache {
-    std::once_flag once;
-    // Set once the plan is complete: libstdc++'s call_once goes through
-    // pthread_once and thread-local state every time, which a call that
-    // only needs to know that the plan exists should not pay for.
+    // Set once the plan is kept; until then the first calls make it under
+    // the lock, and afterwards a call only reads it.
     std::atomic<bool> prepared{false};
+    std::mutex preparing;
     HRESULT status = E_UNEXPECTED;
+    std::vector<ParamPlan> params;
+    size_t callerCount = 0;
     ffi_cif cif{};
     std::vector<ffi_type*> argTypes;  // `this`, then the parameters
     // The VARIANT struct type belongs to the plan, so no two threads ever
@@ -155,12 +156,18 @@ void Prepare(const FuncModel& func, CallPlanCache& plan) noexcept
         }
     }
     const HRESULT listed = comkit::CallNoThrow([&] {
+        plan.argTypes.clear();
+        plan.params.clear();
+        plan.callerCount = 0;
         plan.argTypes.reserve(func.params.size() + 1);
+        plan.params.reserve(func.params.size());
         plan.argTypes.push_back(&ffi_type_pointer);
         for (const ParamModel& param : func.params) {
             ffi_type* type = ValueType(plan, param.callType[0].vt);
             if (!type) return DISP_E_BADVARTYPE;
             plan.argTypes.push_back(type);
+            plan.params.push_back(PlanParam(param));
+            if (plan.params.back().role == ParamPlan::Role::Caller) ++plan.callerCount;
         }
         return S_OK;
     });
@@ -245,16 +252,22 @@ void CallInRegisters(const CallPlanCache& plan, void* method, void* instance, vo
 
 std::shared_ptr<CallPlanCache> MakeCallPlanCache() { return std::make_shared<CallPlanCache>(); }
 
-HRESULT PrepareCall(const FuncModel& func) noexcept
+HRESULT PrepareCall(const FuncModel& func, PreparedCall& prepared) noexcept
 {
     CallPlanCache* plan = func.callPlan.get();
     if (!plan) return E_NOTIMPL;
     if (!plan->prepared.load(std::memory_order_acquire)) {
-        std::call_once(plan->once, [&] {
+        std::lock_guard<std::mutex> lock(plan->preparing);
+        if (!plan->prepared.load(std::memory_order_relaxed)) {
             Prepare(func, *plan);
+            // Memory that ran out once may be there on the next call, which
+            // makes the plan again; any other answer holds for good.
+            if (plan->status == E_OUTOFMEMORY) return E_OUTOFMEMORY;
             plan->prepared.store(true, std::memory_order_release);
-        });
+        }
     }
+    prepared.params = plan->params.data();
+    prepared.callerCount = plan->callerCount;
     return plan->status;
 }
 
