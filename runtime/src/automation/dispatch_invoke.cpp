@@ -21,8 +21,10 @@ namespace standin::typelib {
 namespace {
 
 // A few entries in place, more on the heap: a call's parameters fit in
-// place, so a late-bound call allocates nothing of its own. Only the entries
-// in use are initialised; the rest of the room is left as it is.
+// place, so a late-bound call allocates nothing of its own. Entries are
+// default-initialised, and only those in use: a slot's members give their
+// own starting values, and arrays of plain values are written before they
+// are read.
 template <class T>
 class FrameArray {
     static_assert(std::is_trivially_destructible_v<T>, "entries are never destroyed one by one");
@@ -31,11 +33,11 @@ public:
     explicit FrameArray(size_t count) : m_size(count)
     {
         if (count > kInPlace) {
-            m_heap.reset(new T[count]());
+            m_heap.reset(new T[count]);
             m_data = m_heap.get();
         } else {
             m_data = reinterpret_cast<T*>(m_inPlace);
-            for (size_t i = 0; i < count; ++i) new (m_data + i) T();
+            for (size_t i = 0; i < count; ++i) new (m_data + i) T;
         }
     }
     FrameArray(const FrameArray&) = delete;
