@@ -76,7 +76,8 @@ const MemberLookup::Index* MemberLookup::IndexOf(const TypeView& view) const noe
 
 const FuncModel* MemberLookup::Find(const TypeView& view, MEMBERID memid, WORD flags) const noexcept
 {
-    const Index* index = IndexOf(view);
+    const Index* index = m_index.load(std::memory_order_acquire);
+    if (!index) index = IndexOf(view);
     if (!index) {
         return view.FindMember([&](const FuncModel& f) {
             return f.memid == memid && Reachable(f, flags) && (f.flags & FUNCFLAG_FRESTRICTED) == 0;
