@@ -1,5 +1,6 @@
-// Calls into an object's method table by slot with libffi. Each function's
-// call interface is prepared once, on first use, and shared by every thread.
+// Calls into an object's method table by slot: directly where every value
+// travels in an integer register, with libffi otherwise. Each function's
+// call is prepared once, on first use, and shared by every thread.
 #pragma once
 
 #include <memory>
