@@ -1,9 +1,11 @@
-// Calls into an object's method table by slot with libffi. Each function's
-// call interface is prepared once, on first use, and shared by every thread.
+// Calls into an object's method table by slot: directly where every value
+// travels in an integer register, with libffi otherwise. Each function's
+// call is prepared once, on first use, and shared by every thread.
 #pragma once
 
 #include <memory>
 
+#include "automation/dispatch_params.h"
 #include "automation/typelib_model.h"
 
 namespace standin::typelib {
@@ -12,10 +14,19 @@ namespace standin::typelib {
 // method-table function. Throws std::bad_alloc.
 std::shared_ptr<CallPlanCache> MakeCallPlanCache();
 
+// What a prepared call tells the binding of its arguments: a plan per
+// parameter, in order, and how many of them the caller supplies.
+struct PreparedCall {
+    const ParamPlan* params = nullptr;
+    size_t callerCount = 0;
+};
+
 // Prepares the call of func (once) and answers S_OK, DISP_E_BADCALLEE for a
 // calling convention other than the platform's, DISP_E_BADVARTYPE for a
-// parameter or return type that cannot be passed, E_OUTOFMEMORY.
-HRESULT PrepareCall(const FuncModel& func) noexcept;
+// parameter or return type that cannot be passed, E_OUTOFMEMORY (after
+// which the next call tries again). prepared is filled in on S_OK and stays
+// valid as long as func.
+HRESULT PrepareCall(const FuncModel& func, PreparedCall& prepared) noexcept;
 
 // Bytes that hold any return value CallMethod writes.
 constexpr size_t kReturnBufferSize = 16;

@@ -11,23 +11,33 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "automation/dispatch_call.h"
+#include "automation/dispatch_params.h"
 #include "automation/type_info_descs.h"
 
 namespace standin::typelib {
 namespace {
 
 // A few entries in place, more on the heap: a call's parameters fit in
-// place, so a late-bound call allocates nothing of its own.
+// place, so a late-bound call allocates nothing of its own. Entries are
+// default-initialised, and only those in use: a slot's members give their
+// own starting values, and arrays of plain values are written before they
+// are read.
 template <class T>
 class FrameArray {
+    static_assert(std::is_trivially_destructible_v<T>, "entries are never destroyed one by one");
+
 public:
     explicit FrameArray(size_t count) : m_size(count)
     {
         if (count > kInPlace) {
-            m_heap.reset(new T[count]());
+            m_heap.reset(new T[count]);
             m_data = m_heap.get();
+        } else {
+            m_data = reinterpret_cast<T*>(m_inPlace);
+            for (size_t i = 0; i < count; ++i) new (m_data + i) T;
         }
     }
     FrameArray(const FrameArray&) = delete;
@@ -41,9 +51,9 @@ public:
 private:
     static constexpr size_t kInPlace = 8;
 
-    T m_inPlace[kInPlace] = {};
+    alignas(T) unsigned char m_inPlace[kInPlace * sizeof(T)];
     std::unique_ptr<T[]> m_heap;
-    T* m_data = m_inPlace;
+    T* m_data;
     size_t m_size;
 };
 
@@ -51,10 +61,10 @@ private:
 struct ArgSlot {
     VARIANT value{};               // a coerced copy, or room for an [out] value
     bool borrowed = false;         // value is the caller's argument itself, which the caller owns
+    int source = -1;               // the rgvarg entry that supplies it; -1 none
     void* pointer = nullptr;       // what a pointer parameter receives
     VARIANT* writeBack = nullptr;  // VT_BYREF|VT_VARIANT that takes `value` after success
     LCID lcid = 0;
-    void* passed = nullptr;  // address of the C value handed to libffi
 };
 
 class ArgFrame {
@@ -65,7 +75,8 @@ public:
     ~ArgFrame()
     {
         for (size_t i = 0; i < m_slots.Size(); ++i) {
-            if (!m_slots[i].borrowed) VariantClear(&m_slots[i].value);
+            ArgSlot& slot = m_slots[i];
+            if (!slot.borrowed && slot.value.vt != VT_EMPTY) VariantClear(&slot.value);
         }
     }
     ArgSlot& operator[](size_t i) noexcept { return m_slots[i]; }
@@ -85,46 +96,6 @@ HRESULT CoercionStatus(HRESULT hr) noexcept
 void* ValueAddress(VARIANT& v, VARTYPE vt) noexcept
 {
     return vt == VT_VARIANT ? static_cast<void*>(&v) : static_cast<void*>(&v.llVal);
-}
-
-bool IsVariantScalar(VARTYPE vt) noexcept
-{
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_I8:
-    case VT_UI8:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_BSTR:
-    case VT_ERROR:
-    case VT_BOOL:
-    case VT_DISPATCH:
-    case VT_UNKNOWN: return true;
-    default: return false;
-    }
-}
-
-// The VARTYPE of a value of this chain (from `at`) inside a VARIANT:
-// VT_ARRAY|element for a SAFEARRAY; VT_EMPTY when it cannot be carried.
-VARTYPE CarriedType(const TypeChain& chain, size_t at) noexcept
-{
-    if (at >= chain.size()) return VT_EMPTY;
-    const VARTYPE vt = chain[at].vt;
-    if (vt == VT_SAFEARRAY) {
-        if (at + 1 >= chain.size()) return VT_EMPTY;
-        const VARTYPE element = chain[at + 1].vt;
-        return IsVariantScalar(element) || element == VT_VARIANT ? VARTYPE(VT_ARRAY | element) : VARTYPE(VT_EMPTY);
-    }
-    return IsVariantScalar(vt) || vt == VT_VARIANT ? vt : VARTYPE(VT_EMPTY);
 }
 
 // Room for an [out] value of this type: a VARIANT parameter is filled in
@@ -203,27 +174,26 @@ bool PassesAsItStands(const VARIANT& arg, VARTYPE vt) noexcept
     return vt == VT_VARIANT || arg.vt == vt;
 }
 
-// Prepares slot for a caller parameter given by `arg`.
-HRESULT BindArgument(const TypeChain& type, USHORT flags, VARIANT& arg, ArgSlot& slot) noexcept
+// Prepares slot for a caller parameter given by `arg`; passed receives the
+// address of the C value the method gets.
+HRESULT BindArgument(const ParamPlan& plan, USHORT flags, VARIANT& arg, ArgSlot& slot, void*& passed) noexcept
 {
-    if (type[0].vt != VT_PTR) {
-        const VARTYPE vt = CarriedType(type, 0);
-        if (vt == VT_EMPTY) return DISP_E_BADVARTYPE;
-        if (PassesAsItStands(arg, vt)) {
+    const VARTYPE carried = plan.carried;
+    if (carried == VT_EMPTY) return DISP_E_BADVARTYPE;
+    if (!plan.byPointer) {
+        if (PassesAsItStands(arg, carried)) {
             slot.value = arg;
             slot.borrowed = true;
-            slot.passed = ValueAddress(slot.value, vt);
+            passed = ValueAddress(slot.value, carried);
             return S_OK;
         }
-        const HRESULT hr = CoerceValue(arg, vt, slot.value);
-        slot.passed = ValueAddress(slot.value, vt);
+        const HRESULT hr = CoerceValue(arg, carried, slot.value);
+        passed = ValueAddress(slot.value, carried);
         return hr;
     }
 
-    const VARTYPE pointee = CarriedType(type, 1);
-    if (pointee == VT_EMPTY) return DISP_E_BADVARTYPE;
-    const VARTYPE byref = VARTYPE(VT_BYREF | pointee);
-    slot.passed = &slot.pointer;
+    const VARTYPE byref = VARTYPE(VT_BYREF | carried);
+    passed = &slot.pointer;
     if (arg.vt == byref) {
         if (!arg.byref) return DISP_E_TYPEMISMATCH;
         slot.pointer = arg.byref;
@@ -235,30 +205,29 @@ HRESULT BindArgument(const TypeChain& type, USHORT flags, VARIANT& arg, ArgSlot&
         // variant when the call succeeds.
         if (!arg.pvarVal) return DISP_E_TYPEMISMATCH;
         if (flags & PARAMFLAG_FIN) {
-            RETURN_IF_FAILED(CoerceValue(*arg.pvarVal, pointee, slot.value));
+            RETURN_IF_FAILED(CoerceValue(*arg.pvarVal, carried, slot.value));
         } else {
-            PrepareOutValue(slot.value, pointee);
+            PrepareOutValue(slot.value, carried);
         }
-        slot.pointer = ValueAddress(slot.value, pointee);
+        slot.pointer = ValueAddress(slot.value, carried);
         slot.writeBack = arg.pvarVal;
         return S_OK;
     }
     if (flags & PARAMFLAG_FOUT) return DISP_E_TYPEMISMATCH;
     // An [in]-only pointer gets the address of a coerced copy.
-    const HRESULT hr = CoerceValue(arg, pointee, slot.value);
-    slot.pointer = ValueAddress(slot.value, pointee);
+    const HRESULT hr = CoerceValue(arg, carried, slot.value);
+    slot.pointer = ValueAddress(slot.value, carried);
     return hr;
 }
 
 // Prepares slot for a caller parameter that no argument supplies.
-HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
+HRESULT BindMissing(const ParamModel& param, const ParamPlan& plan, ArgSlot& slot, void*& passed) noexcept
 {
     VARIANT stand{};
     if (param.hasDefault) {
         RETURN_IF_FAILED(DefaultToVariant(param.defaultValue, stand));
     } else if (param.flags & PARAMFLAG_FOPT) {
-        const size_t at = param.callType[0].vt == VT_PTR ? 1 : 0;
-        if (CarriedType(param.callType, at) != VT_VARIANT) return DISP_E_PARAMNOTOPTIONAL;
+        if (plan.carried != VT_VARIANT) return DISP_E_PARAMNOTOPTIONAL;
         // The platform's marker for an omitted optional argument.
         stand.vt = VT_ERROR;
         stand.scode = DISP_E_PARAMNOTFOUND;
@@ -266,7 +235,7 @@ HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
         return DISP_E_BADPARAMCOUNT;
     }
     const USHORT inOnly = USHORT((param.flags | PARAMFLAG_FIN) & ~PARAMFLAG_FOUT);
-    const HRESULT hr = BindArgument(param.callType, inOnly, stand, slot);
+    const HRESULT hr = BindArgument(plan, inOnly, stand, slot, passed);
     if (slot.borrowed) {
         // The stand-in value is the frame's own: it goes with the frame.
         slot.borrowed = false;
@@ -276,29 +245,34 @@ HRESULT BindMissing(const ParamModel& param, ArgSlot& slot) noexcept
     return hr;
 }
 
-HRESULT BindRetval(const ParamModel& param, ArgSlot& slot) noexcept
+HRESULT BindRetval(const ParamPlan& plan, ArgSlot& slot, void*& passed) noexcept
 {
-    const VARTYPE pointee = CarriedType(param.callType, 1);
-    if (pointee == VT_EMPTY) return DISP_E_BADVARTYPE;
-    PrepareOutValue(slot.value, pointee);
-    slot.pointer = ValueAddress(slot.value, pointee);
-    slot.passed = &slot.pointer;
+    if (plan.carried == VT_EMPTY) return DISP_E_BADVARTYPE;
+    PrepareOutValue(slot.value, plan.carried);
+    slot.pointer = ValueAddress(slot.value, plan.carried);
+    passed = &slot.pointer;
     return S_OK;
 }
 
-// Which rgvarg entry supplies each parameter of func (-1: none).
-HRESULT MapArguments(const FuncModel& func, const DISPPARAMS& params, FrameArray<int>& source, UINT* argErr)
+// Which rgvarg entry supplies each parameter of func: the positional
+// arguments go to the caller's parameters in order, the named ones to the
+// parameters they name.
+HRESULT MapArguments(const FuncModel& func, const PreparedCall& call, const DISPPARAMS& params, ArgFrame& frame,
+                     UINT* argErr)
 {
-    FrameArray<size_t> caller(func.params.size());
+    const UINT positional = params.cArgs - params.cNamedArgs;
+    if (positional > call.callerCount) return DISP_E_BADPARAMCOUNT;
+    UINT next = 0;
+    for (size_t i = 0; i < func.params.size() && next < positional; ++i) {
+        if (call.params[i].role == ParamPlan::Role::Caller) frame[i].source = int(params.cArgs - 1 - next++);
+    }
+    if (params.cNamedArgs == 0) return S_OK;
+
+    FrameArray<size_t> caller(call.callerCount);
     size_t callerCount = 0;
     for (size_t i = 0; i < func.params.size(); ++i) {
-        if (IsCallerParam(func.params[i])) caller[callerCount++] = i;
-        source[i] = -1;
+        if (call.params[i].role == ParamPlan::Role::Caller) caller[callerCount++] = i;
     }
-    const UINT positional = params.cArgs - params.cNamedArgs;
-    if (positional > callerCount) return DISP_E_BADPARAMCOUNT;
-    for (UINT p = 0; p < positional; ++p) source[caller[p]] = int(params.cArgs - 1 - p);
-
     const bool put = (func.invokeKind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0;
     for (UINT n = 0; n < params.cNamedArgs; ++n) {
         const DISPID id = params.rgdispidNamedArgs[n];
@@ -308,11 +282,11 @@ HRESULT MapArguments(const FuncModel& func, const DISPPARAMS& params, FrameArray
         } else if (id >= 0 && size_t(id) < callerCount) {
             index = size_t(id);
         }
-        if (index == callerCount || source[caller[index]] >= 0) {
+        if (index == callerCount || frame[caller[index]].source >= 0) {
             if (argErr) *argErr = n;
             return DISP_E_PARAMNOTFOUND;
         }
-        source[caller[index]] = int(n);
+        frame[caller[index]].source = int(n);
     }
     return S_OK;
 }
@@ -324,37 +298,37 @@ void StoreResult(VARIANT& from, VARIANT* result) noexcept
     VariantInit(&from);
 }
 
-HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, DISPPARAMS& params, VARIANT* result,
-               EXCEPINFO* excepInfo, UINT* argErr)
+HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, const PreparedCall& call, void* instance,
+               DISPPARAMS& params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr)
 {
-    FrameArray<int> source(func.params.size());
-    RETURN_IF_FAILED(MapArguments(func, params, source, argErr));
-
     ArgFrame frame(func.params.size());
+    RETURN_IF_FAILED(MapArguments(func, call, params, frame, argErr));
+
+    // values[0] is `this`, which CallMethod fills in.
+    FrameArray<void*> values(func.params.size() + 1);
     int retval = -1;
     for (size_t i = 0; i < func.params.size(); ++i) {
-        const ParamModel& param = func.params[i];
+        const ParamPlan& plan = call.params[i];
         ArgSlot& slot = frame[i];
+        void*& passed = values[i + 1];
         HRESULT hr;
-        if (param.flags & PARAMFLAG_FLCID) {
+        if (plan.role == ParamPlan::Role::Lcid) {
             slot.lcid = lib.lcid;
-            slot.passed = &slot.lcid;
+            passed = &slot.lcid;
             continue;
         }
-        if (param.flags & PARAMFLAG_FRETVAL) {
-            hr = BindRetval(param, slot);
+        if (plan.role == ParamPlan::Role::Retval) {
+            hr = BindRetval(plan, slot, passed);
             retval = int(i);
-        } else if (source[i] >= 0) {
-            hr = BindArgument(param.callType, param.flags, params.rgvarg[source[i]], slot);
-            if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) && argErr) *argErr = UINT(source[i]);
+        } else if (slot.source >= 0) {
+            hr = BindArgument(plan, plan.flags, params.rgvarg[slot.source], slot, passed);
+            if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_OVERFLOW) && argErr) *argErr = UINT(slot.source);
         } else {
-            hr = BindMissing(param, slot);
+            hr = BindMissing(func.params[i], plan, slot, passed);
         }
         RETURN_IF_FAILED(hr);
     }
 
-    FrameArray<void*> values(func.params.size() + 1);
-    for (size_t i = 0; i < func.params.size(); ++i) values[i + 1] = frame[i].passed;
     alignas(16) unsigned char returned[kReturnBufferSize] = {};
     CallMethod(func, instance, values.Data(), returned);
 
@@ -391,8 +365,8 @@ HRESULT Invoke(const TypeLibModel& lib, const FuncModel& func, void* instance, D
 
 }  // namespace
 
-HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept
+HRESULT InvokeMember(const TypeView& view, const MemberLookup& members, void* instance, MEMBERID memid, WORD flags,
+                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept
 {
     if (!instance || !params) return E_INVALIDARG;
     if (params->cNamedArgs > params->cArgs || (params->cArgs && !params->rgvarg) ||
@@ -401,14 +375,14 @@ HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD 
     }
     // DISPATCH_METHOD | DISPATCH_PROPERTYGET, as script engines pass it,
     // reaches a method as well as a property get.
-    const FuncModel* func = view.FindMember([&](const FuncModel& f) {
-        return f.memid == memid && (flags & f.invokeKind) != 0 && (f.flags & FUNCFLAG_FRESTRICTED) == 0;
-    });
+    const FuncModel* func = members.Find(view, memid, flags);
     if (!func) return DISP_E_MEMBERNOTFOUND;
     // Pure dispinterface members have no method-table slot to call.
     if (func->slot < 0 || !func->callPlan) return E_NOTIMPL;
-    RETURN_IF_FAILED(PrepareCall(*func));
-    return comkit::CallNoThrow([&] { return Invoke(*view.lib, *func, instance, *params, result, excepInfo, argErr); });
+    PreparedCall call;
+    RETURN_IF_FAILED(PrepareCall(*func, call));
+    return comkit::CallNoThrow(
+        [&] { return Invoke(*view.lib, *func, call, instance, *params, result, excepInfo, argErr); });
 }
 
 }  // namespace standin::typelib

@@ -2,11 +2,14 @@
 // it.
 #pragma once
 
+#include "automation/dispatch_members.h"
 #include "automation/type_info_view.h"
 
 namespace standin::typelib {
 
-HRESULT InvokeMember(const TypeView& view, void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept;
+// members finds the functions of view; it is kept with the view, so that
+// its index is made once.
+HRESULT InvokeMember(const TypeView& view, const MemberLookup& members, void* instance, MEMBERID memid, WORD flags,
+                     DISPPARAMS* params, VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) noexcept;
 
 }  // namespace standin::typelib

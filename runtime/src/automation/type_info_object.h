@@ -4,6 +4,7 @@
 
 #include <comkit/com_ptr.h>
 
+#include "automation/dispatch_members.h"
 #include "automation/type_info_view.h"
 #include "automation/typelib_object.h"
 
@@ -44,6 +45,7 @@ private:
 
     comkit::ComPtr<TypeLibObject> m_library;
     TypeView m_view;
+    MemberLookup m_members;
 };
 
 }  // namespace standin::typelib
