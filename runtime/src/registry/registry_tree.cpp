@@ -46,10 +46,18 @@ RegistryKey* RegistryKey::FindChild(const std::string& name) const
 
 RegistryKey& RegistryKey::ChildFor(const std::string& name, bool& created)
 {
-    std::unique_ptr<RegistryKey>& slot = m_children[FoldName(name)];
-    created = !slot;
-    if (!slot) slot = std::make_unique<RegistryKey>(name);
-    return *slot;
+    auto [entry, isNew] = m_children.try_emplace(FoldName(name));
+    created = !entry->second;
+    if (created) {
+        // No name stays behind without its key when memory runs out.
+        try {
+            entry->second = std::make_unique<RegistryKey>(name);
+        } catch (...) {
+            if (isNew) m_children.erase(entry);
+            throw;
+        }
+    }
+    return *entry->second;
 }
 
 bool RegistryKey::RemoveChild(const std::string& name) { return m_children.erase(FoldName(name)) != 0; }
