@@ -22,7 +22,6 @@ RegistryKey::~RegistryKey()
     while (!m_children.empty()) {
         std::unique_ptr<RegistryKey> child = std::move(m_children.begin()->second);
         m_children.erase(m_children.begin());
-        if (!child) continue;
         while (!child->m_children.empty()) Adopt(child->m_children.extract(child->m_children.begin()));
     }
 }
@@ -47,13 +46,13 @@ RegistryKey* RegistryKey::FindChild(const std::string& name) const
 RegistryKey& RegistryKey::ChildFor(const std::string& name, bool& created)
 {
     auto [entry, isNew] = m_children.try_emplace(FoldName(name));
-    created = !entry->second;
+    created = isNew;
     if (created) {
         // No name stays behind without its key when memory runs out.
         try {
             entry->second = std::make_unique<RegistryKey>(name);
         } catch (...) {
-            if (isNew) m_children.erase(entry);
+            m_children.erase(entry);
             throw;
         }
     }
