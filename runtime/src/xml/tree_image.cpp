@@ -87,7 +87,7 @@ size_t NameSlot(const StorageWords& words) noexcept
     return SlotOf(key);
 }
 
-// The slot of a long name.
+// The slot of a long name: one of more units than a short string holds.
 size_t NameSlot(XmlStringView name) noexcept
 {
     // The length, the first two units and the last tell most names of a
