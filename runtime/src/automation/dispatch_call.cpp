@@ -35,6 +35,8 @@ constexpr size_t kRegisterWords = 6;
 // Elsewhere every call goes through libffi.
 constexpr size_t kRegisterWords = 0;
 #endif
+// An array of that many words, never of none.
+constexpr size_t kRegisterArrayWords = kRegisterWords > 0 ? kRegisterWords : 1;
 
 }  // namespace
 
@@ -56,7 +58,7 @@ struct CallPlanCache {
     // A call in registers: every parameter's kind, and the return value's
     // (None for void). registerCount is 0 when the call goes through libffi.
     size_t registerCount = 0;
-    WordKind registerKinds[kRegisterWords > 0 ? kRegisterWords : 1] = {};
+    WordKind registerKinds[kRegisterArrayWords] = {};
     WordKind returnKind = WordKind::None;
 };
 
@@ -124,12 +126,11 @@ void PlanRegisterCall(const ffi_type* returnType, CallPlanCache& plan) noexcept
     if (words > kRegisterWords) return;
     const WordKind returned = returnType == &ffi_type_void ? WordKind::None : KindOf(returnType);
     if (returnType != &ffi_type_void && returned == WordKind::None) return;
-    WordKind kinds[kRegisterWords > 0 ? kRegisterWords : 1] = {};
+    // The kinds count only once registerCount is set.
     for (size_t i = 0; i < words; ++i) {
-        kinds[i] = KindOf(plan.argTypes[i]);
-        if (kinds[i] == WordKind::None) return;
+        plan.registerKinds[i] = KindOf(plan.argTypes[i]);
+        if (plan.registerKinds[i] == WordKind::None) return;
     }
-    std::memcpy(plan.registerKinds, kinds, sizeof(kinds));
     plan.returnKind = returned;
     plan.registerCount = words;
 }
@@ -239,7 +240,7 @@ Word CallWithWords(void* method, const Word* words, size_t count) noexcept
 void CallInRegisters(const CallPlanCache& plan, void* method, void* instance, void* const* values,
                      void* returnValue) noexcept
 {
-    Word words[kRegisterWords > 0 ? kRegisterWords : 1];
+    Word words[kRegisterArrayWords];
     words[0] = Word(reinterpret_cast<uintptr_t>(instance));
     for (size_t i = 1; i < plan.registerCount; ++i) words[i] = LoadWord(plan.registerKinds[i], values[i]);
     const Word returned = CallWithWords(method, words, plan.registerCount);
