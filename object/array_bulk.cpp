@@ -284,25 +284,24 @@ struct NumberKind {
     static constexpr size_t kNumberSize = sizeof(Element);
     static HRESULT Make(const RunTexts& run, const ItemNumbers& numbers, LONG count, VARIANT& values)
     {
-        if (numbers.read) {
-            SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
-            SafeArrayData data;
-            RETURN_IF_FAILED(OpenNewArray(array, count, data));
-            std::memcpy(data.As<Element>(), numbers.bytes.data(), numbers.bytes.size());
-            return HandOut(array, data, kElementType, values);
-        }
         std::vector<Element> converted;
-        converted.reserve(std::min(static_cast<size_t>(count), run.Texts().size()));
-        RunTexts::Cursor texts(run);
-        for (LONG i = 0; i < count; ++i) {
-            Variant value = Variant::FromBstr(ToBstr(texts.TextAt(i)).Detach());
-            RETURN_IF_FAILED(ChangeTextToNumber(*value, ElementType));
-            converted.push_back((*value).*Field);
+        if (!numbers.read) {
+            converted.reserve(std::min(static_cast<size_t>(count), run.Texts().size()));
+            RunTexts::Cursor texts(run);
+            for (LONG i = 0; i < count; ++i) {
+                Variant value = Variant::FromBstr(ToBstr(texts.TextAt(i)).Detach());
+                RETURN_IF_FAILED(ChangeTextToNumber(*value, ElementType));
+                converted.push_back((*value).*Field);
+            }
         }
         SafeArray array(SafeArrayCreateVector(kElementType, 0, static_cast<ULONG>(count)));
         SafeArrayData data;
         RETURN_IF_FAILED(OpenNewArray(array, count, data));
-        std::copy(converted.begin(), converted.end(), data.As<Element>());
+        if (numbers.read) {
+            std::memcpy(data.As<Element>(), numbers.bytes.data(), numbers.bytes.size());
+        } else {
+            std::copy(converted.begin(), converted.end(), data.As<Element>());
+        }
         return HandOut(array, data, kElementType, values);
     }
 };

@@ -93,6 +93,18 @@ bool ItemNumber(XmlStringView tag, LONG& number) noexcept
     return true;
 }
 
+// Where in the run of count items from first the item that a tag names
+// stands; false for a tag that names no item of the run.
+bool RunPosition(XmlStringView tag, LONG first, size_t count, size_t& position) noexcept
+{
+    LONG number = 0;
+    if (!ItemNumber(tag, number)) return false;
+    const int64_t offset = static_cast<int64_t>(number) - first;
+    if (offset < 0 || offset >= static_cast<int64_t>(count)) return false;
+    position = static_cast<size_t>(offset);
+    return true;
+}
+
 // get_children's collection, made for an element that has children.
 bool CollectionFails() noexcept { return StandinShouldFail(STANDIN_FAULT_ALLOCATION) != FALSE; }
 
@@ -131,11 +143,9 @@ bool FindWholeRun(const ChildList& children, LONG first, size_t count, std::vect
         if (tag.empty()) continue;
         if (!IsPlainAsciiTag(tag)) return false;
         ++tagRequests.made;
-        LONG number = 0;
-        if (!ItemNumber(tag, number)) continue;
-        const int64_t offset = static_cast<int64_t>(number) - first;
-        if (offset < 0 || static_cast<uint64_t>(offset) >= count || items[static_cast<size_t>(offset)]) continue;
-        items[static_cast<size_t>(offset)] = child;
+        size_t position = 0;
+        if (!RunPosition(tag, first, count, position) || items[position]) continue;
+        items[position] = child;
         tagRequests.lastFinding = tagRequests.made;
         ++found;
     }
@@ -286,12 +296,10 @@ HRESULT STDMETHODCALLTYPE Document::FindItemRun(IXMLElement* array, LONG first, 
             *answer = E_OUTOFMEMORY;
             return S_OK;
         }
-        LONG number = 0;
-        if (!ItemNumber(tag, number)) continue;
-        const int64_t offset = static_cast<int64_t>(number) - first;
-        if (offset < 0 || offset >= count || items[offset]) continue;
+        size_t position = 0;
+        if (!RunPosition(tag, first, count, position) || items[position]) continue;
         child->AddRef();
-        items[offset] = child;
+        items[position] = child;
     }
     return S_OK;
 }

@@ -24,7 +24,6 @@ namespace standin::xml {
 namespace {
 
 constexpr size_t kAlign = NodeArena::kPieceAlignment;
-constexpr size_t RoundUp(size_t size, size_t to) { return (size + to - 1) / to * to; }
 // Page memory is aligned to whole nodes, and pieces start at this offset,
 // so that nodes are too.
 constexpr std::align_val_t kPageAlignment{NodeArena::kNodeAlignment};
@@ -37,7 +36,6 @@ void DeletePageMemory(void* memory) noexcept { ::operator delete(memory, kPageAl
 // at most a few ten thousand pieces).
 constexpr size_t kFillingCount = size_t(1) << (sizeof(size_t) == 8 ? 48 : 30);
 static_assert(kFillingCount > (size_t(1) << 20), "the filling count outnumbers the pieces of any page");
-// A block's data follows its page pointer.
 
 // Pages of the largest size that dropped trees gave back, kept for the next
 // parse: handing them to the heap and back makes it return the memory to the

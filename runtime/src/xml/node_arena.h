@@ -33,6 +33,8 @@ private:
     bool m_cacheable;  // whether its memory may go to the cache of pages for later parses
 };
 
+constexpr size_t RoundUp(size_t size, size_t to) noexcept { return (size + to - 1) / to * to; }
+
 // A block carved from a page, for a text or a child array: it starts with
 // the page it came from, which its owner releases through FreeBlock.
 struct ArenaBlock {
@@ -126,10 +128,7 @@ public:
     static_assert(kPieceAlignment >= alignof(std::max_align_t), "pieces are aligned for anything");
 
     // Sizes of pieces, rounded so that every piece is aligned for anything.
-    static constexpr size_t AlignedSize(size_t bytes) noexcept
-    {
-        return (bytes + kPieceAlignment - 1) / kPieceAlignment * kPieceAlignment;
-    }
+    static constexpr size_t AlignedSize(size_t bytes) noexcept { return RoundUp(bytes, kPieceAlignment); }
 
     // How far a piece lies into its page, in units of the pieces' alignment:
     // a node keeps that (two bytes) to find its page, not a pointer. Pieces
@@ -151,7 +150,7 @@ public:
 
 private:
     // What comes before a block's data: the page it came from.
-    static constexpr size_t kBlockHeader = (sizeof(ArenaBlock) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+    static constexpr size_t kBlockHeader = RoundUp(sizeof(ArenaBlock), alignof(void*));
 
     // The page being filled with one kind of piece.
     struct Filling {
